@@ -11,14 +11,17 @@
 // The golden picture testdata/clipmgt_page.png is this test's own capture, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
 #include "app/screentest.h"
+#include "audio/aiff.h"
 #include "devices/tapetest.h"
 #include "platform/frameclock.h"
 #include "platform/videocable.h"
 #include "sim/decktest.h"
+#include "sim/lineinjector.h"
 #include "testsupport/peerprocess.h"
 #include "testsupport/soak/faults.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -928,24 +931,39 @@ protected:
         fs::create_directories(run);
         fs::permissions(run, fs::perms::owner_all);
         std::string why;
-        ASSERT_TRUE(clock.Open((run / "frameclock").string(), &why)) << why;
-        clock.SetRate(25);
-        clock.SetStepped(true);
+        // Board 2's engine runs on the real-time clock, board 0 on one the program steps.
+        if (board == 0) {
+            ASSERT_TRUE(clock.Open((run / "frameclock").string(), &why)) << why;
+            clock.SetRate(25);
+            clock.SetStepped(true);
+        }
+        const std::string in = board == 2 ? "vboard.in1" : "board0.in";
+        const std::string out = board == 2 ? "vboard.out1" : "board0.out";
         std::vector<std::string> args{"--standard",  "pal",
                                       "--start",     "0",
                                       "--at",        "0",
                                       "--clock",     (run / "frameclock").string(),
-                                      "--video-out", (run / "board0.in").string(),
-                                      "--video-in",  (run / "board0.out").string()};
+                                      "--video-out", (run / in).string(),
+                                      "--video-in",  (run / out).string()};
         args.insert(args.end(), extra.begin(), extra.end());
         deck.emplace(args);
         ASSERT_TRUE(deck->ready());
+        std::string port = deck->link();
+        if (faulty) {
+            // The program's port is the injector's, between it and the deck.
+            port = (run / "injected").string();
+            ASSERT_TRUE(injector.Start(port, deck->link(), true, "", &why)) << why;
+        }
         env.push_back("ZINTH_FRAME_CLOCK=" + (run / "frameclock").string());
         // The deck's timing as scripts/run writes it down: no record delay, the live picture a
         // retrace after the time reply; a second of preroll.
         std::ofstream cfg(home / "cfg/default.cfg", std::ios::app);
-        cfg << "\nVideo SIRIUS\nVtr SONY, DeckA, , , , , \"" << deck->link()
-            << "\", LTC, 0, -1, 25, 0\n";
+        cfg << (board == 2 ? "\nVideo IMPACT, SERIAL1" : "\nVideo SIRIUS")
+            << "\nVtr SONY, DeckA, , , , , \"" << port << "\", LTC, 0, -1, 25, 0\n";
+    }
+    void TearDown() override {
+        ClipLibraryPage::TearDown();
+        injector.Stop();
     }
     // Occurrences of a command block in the deck's trace.
     size_t Commands(const std::string& hex) const {
@@ -957,6 +975,9 @@ protected:
     }
     platform::FrameClock clock;
     std::optional<simtest::Deck> deck;
+    bool faulty = false; // the deck's line passes through the injector
+    int board = 0;       // the video board the deck is cabled to: 0, or 2
+    sim::LineInjector injector;
 };
 
 TEST_F(VideoTapeArchive, AClipGoesToVideoTapeAndComesBack) {
@@ -993,6 +1014,98 @@ TEST_F(VideoTapeArchive, AClipGoesToVideoTapeAndComesBack) {
     }
     EXPECT_GE(Commands("20 42 62"), 3u) << "auto edits: the header, the clip, the contents";
     LoadArchiveOntoReel1("clipmgt_vtr_page.png", true);
+    ExitProgram(z);
+}
+
+// The VTR chosen again as the device (its archive closed) and Load from archive pressed at once,
+// while the page reads the tape's catalogue (the press ends that reading, as the operator's
+// abort): once the destination is picked the tape is read again, and the clip it holds, still
+// on the desktop, comes onto the reel picked on the frames it has there.
+TEST_F(VideoTapeArchive, LoadFromArchivePressedWhileTheCatalogueIsReadReadsItAfterThePick) {
+    ASSERT_NO_FATAL_FAILURE(StartDeck());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(PushShot());
+    LoadShotOntoReel3();
+    ASSERT_NO_FATAL_FAILURE(PickDevice("VTR"));
+    PressLogged(692, 551, "[Format]");
+    const size_t read = Count("catalogue read from the VTR");
+    PressForTape(ConfirmX, ButtonY, "formatted");
+    ASSERT_TRUE(WaitForCount("catalogue read from the VTR", 90, read + 1)) << Log();
+    PressLogged(900, 551, "[Save to archive]");
+    PressLogged(640, 296, "naming Clip shot");
+    PressForTape(850, 500, "successfully saved.");
+    // Another device and the VTR again: the tape's archive is closed.
+    ASSERT_NO_FATAL_FAILURE(PickDevice("File"));
+    ASSERT_NO_FATAL_FAILURE(PickDevice("VTR"));
+    ASSERT_TRUE(WaitUntil([&] { return Listed().page == "ClipMgtVtrDevice"; }, 30));
+    PressLogged(1045, 551, "[Load from archive]");
+    const size_t reads = Count("catalogue read from the VTR");
+    PressForTape(640, 160, "load onto reel 5");
+    EXPECT_GT(Count("catalogue read from the VTR"), reads) << "the tape was not read again";
+    EXPECT_EQ(Listed().page, "ClipMgt");
+    PressLogged(290, 930, "[Select all]");
+    PressForTape(100, 746, "loaded onto reel 5, which holds 1 clip\n");
+    Settle();
+    const soak::DrawnList shown = Listed();
+    EXPECT_EQ(shown.page, "ClipMgt");
+    const soak::DrawnClip* back = shown.ClipAt(4, 0);
+    ASSERT_TRUE(back) << "no clip on reel 5";
+    // Beside the clip of its name it takes a name of its own; its frames are that clip's.
+    EXPECT_EQ(back->name, "shot2");
+    const soak::DrawnClip* kept = shown.ClipAt(2, 0);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(back->frameNumbers, kept->frameNumbers);
+    Press(ExitX, ButtonY);
+    PressLogged(ConfirmX, ButtonY, "page left");
+    ExitProgram(z);
+}
+
+// The deck stops answering while a clip is loaded from the tape: the load ends in the page's
+// numbered error, its text on the message line, the log naming the deck's silence; no clip comes onto
+// the reel and no temporary clip is left; with the deck answering again the same load brings
+// the clip back from the tape, whose archive was kept.
+TEST_F(VideoTapeArchive, ADeckThatStopsAnsweringDuringALoadIsAnErrorAndTheArchiveIsKept) {
+    faulty = true;
+    ASSERT_NO_FATAL_FAILURE(StartDeck());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(PushShot());
+    LoadShotOntoReel3();
+    ASSERT_NO_FATAL_FAILURE(PickDevice("VTR"));
+    SaveReel3ToTheArchiveAndErase(true);
+    ASSERT_FALSE(HasFailure()) << z.out();
+
+    injector.Arm(sim::LineInjector::DROP, sim::LineInjector::ANY, -1);
+    PressLogged(1045, 551, "[Load from archive]");
+    PressLogged(640, 432, "load onto reel 1");
+    PressLogged(290, 930, "[Select all]");
+    Press(100, 746);
+    soak::DrawnList list;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            list = Listed();
+            return list.message == "CLIP : ERROR LOADING VIDEO SEGMENTS.";
+        },
+        90))
+        << "the message line shows \"" << list.message << "\"\n" << Log();
+    // The log names the deck's silence.
+    EXPECT_NE(Log().find("VTR : The deck does not answer"), std::string::npos) << Log();
+    EXPECT_TRUE(Drawn(10, 10, 760, 44)) << "no message drawn";
+    EXPECT_GT(injector.Injected(), 0);
+    Settle();
+    EXPECT_TRUE(ReelEmpty(1)) << "a clip came onto reel 1";
+    for (const soak::DrawnClip& c : Listed().clips)
+        EXPECT_NE(c.reel, 16) << "a temporary clip is left: " << c.name;
+
+    injector.Clear();
+    PressLogged(1045, 551, "[Load from archive]");
+    PressLogged(640, 432, "load onto reel 1");
+    PressLogged(290, 930, "[Select all]");
+    PressForTape(100, 746, "loaded onto reel 1, which holds 1 clip\n");
+    EXPECT_TRUE(ReelShowsShot(1)) << "the frames are not on reel 1";
+    Press(ExitX, ButtonY);
+    PressLogged(ConfirmX, ButtonY, "page left");
     ExitProgram(z);
 }
 
@@ -1095,6 +1208,267 @@ TEST_F(OlderVideoTapeArchive, TheContentsAndAPickedClipComeOntoTheReels) {
     // meant for Exit would land on the page's Return, and wait for a line that never comes.
     PressLogged(ExitX, ButtonY, "page left");
     ExitProgram(z);
+}
+
+// The same tape through video board 2, whose engine captures the header's copies, the contents
+// and the clip: the older page loads them as on board 0; the Clip library's device pop-up offers
+// no VTR, whose archives go through board 0 only.
+TEST_F(OlderVideoTapeArchive, OnBoardTwoTheContentsAndAPickedClipComeOntoTheReels) {
+    if (testsupport::RunProgram({"/usr/bin/python3", "-c", "import numpy"}) != 0)
+        GTEST_SKIP() << "python3-numpy is not installed";
+    board = 2;
+    const fs::path tape = home / "old.tape";
+    ASSERT_NO_FATAL_FAILURE(WriteTape(tape));
+    ASSERT_NO_FATAL_FAILURE(StartDeck({"--start", std::to_string(kStart), "--at",
+                                       std::to_string(kStart), "--tape", tape.string()}));
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(330, 842, "[Clip library]");
+    ASSERT_TRUE(Drawn(420, 970, 170, 40)) << "no device pop-up drawn";
+    soak::DrawnItem device;
+    ASSERT_TRUE(WaitUntil([&] {
+        const soak::DrawnList shown = Listed();
+        const soak::DrawnItem* d = shown.Find("ClipMgtDeviceIndex");
+        if (d) device = *d;
+        return d != nullptr;
+    })) << "no device pop-up listed";
+    EXPECT_EQ(device.labels, 2) << "File and Tape only";
+    ASSERT_TRUE(Drawn(158, 970, 130, 40)) << "no Video tape archives button drawn";
+    PressLogged(223, 990, "[Video tape archives]");
+    ASSERT_TRUE(Drawn(10, 790, 330, 40)) << "no contents buttons drawn";
+    PressLogged(90, 810, "[Contents to]");
+    Press(640, 364);
+    PressForTape(260, 810, "archives contents of 2 clips on reel 2");
+    PressLogged(90, 700, "[Choose clip]");
+    Press(697, 364);
+    Press(640, 296);
+    PressForTape(260, 700, "archives clip second loaded onto reel 3");
+    Settle();
+    const soak::DrawnList list = Listed();
+    const soak::DrawnClip* second = list.ClipAt(2, 0);
+    ASSERT_TRUE(second) << "no clip on reel 3";
+    EXPECT_EQ(second->name, "second");
+    EXPECT_EQ(second->frames, 2);
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "page left");
+    ExitProgram(z);
+}
+
+} // namespace
+
+namespace {
+
+// A walk of the video tape as the archive with a clip with sound: bars recorded over with five
+// frames of the line input on the Audio page (the track's samples in a data frame) and a clip
+// without; both saved to the tape, the program ended and started again, both loaded back while
+// they are still on the desktop, then erased and loaded from the tape itself. The frames and the
+// sound's data frame are read outside the program (fsvol) and compared with what was saved.
+class VideoTapeWalk : public VideoTapeArchive {
+protected:
+    void SetUp() override {
+        VideoTapeArchive::SetUp();
+        std::vector<int16_t> input(48000 * 4 * 2);
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] =
+                int16_t(std::lround(8000 * std::sin(2 * M_PI * 440 * double(i / 2) / 48000)));
+        testsupport::WriteFile(
+            home / "input.raw",
+            std::string(reinterpret_cast<const char*>(input.data()), input.size() * 2));
+        testsupport::WriteFile(home / "asound.conf",
+                               "pcm.nullpcm { type null; }\npcm.!default { type file; slave.pcm "
+                               "\"nullpcm\"; file \"" +
+                                   (home / "played.raw").string() + "\"; infile \"" +
+                                   (home / "input.raw").string() + "\"; format \"raw\"; }\n");
+        env.push_back("ALSA_CONFIG_PATH=" + (home / "asound.conf").string());
+    }
+    int shotNo = 0;
+    void Snap(const std::string& name) {
+        Settle();
+        const char* dir = std::getenv("ZINTH_WALK_SHOTS");
+        if (!dir) return;
+        testsupport::CaptureWindow(screen.display(), std::string(dir) + "/" +
+                                                         std::to_string(++shotNo) + "-" + name +
+                                                         ".png");
+    }
+    // The bytes of a framestore frame, read outside the program.
+    std::string FrameBytes(int frame) {
+        const fs::path file = home / ("frame" + std::to_string(frame) + ".raw");
+        Fsvol("read " + (home / "framestore.vol").string() + " 0 " + std::to_string(frame) + " " +
+              file.string());
+        return testsupport::ReadFile(file);
+    }
+    // From the Main page: the track of the first clip of reel 1 saved from the Audio page as the
+    // AIFF file audio/<name>.aiff; its samples, back on the Main page.
+    std::vector<int16_t> SavedTrack(const std::string& name) {
+        PressLogged(330, 892, "[Effects]");
+        PressLogged(160, 562, "[Editing]");
+        PressLogged(830, 672, "[Audio]");
+        Settle();
+        PressLogged(80, 922, "[Select]");
+        // A picture of the bars on the first reel (it may hold the other clip too).
+        const soak::DrawnList shown = Listed();
+        int index = -1;
+        for (const soak::DrawnClip& c : shown.clips)
+            if (c.reel == 0 && c.name == "SMPTE bars 100") index = c.index;
+        bool pressed = false;
+        for (const soak::DrawnPicture& p : shown.pictures)
+            if (!pressed && p.reel == 0 && p.clip == index) {
+                Press(p.x + p.width / 2, p.y + p.height / 2);
+                pressed = true;
+            }
+        EXPECT_TRUE(pressed) << "no picture of the bars on reel 1";
+        Settle();
+        Press(470, 772);
+        Settle();
+        TypeName(name);
+        const fs::path file = home / "audio" / (name + ".aiff");
+        EXPECT_TRUE(WaitUntil([&] { return fs::exists(file); })) << Listed().message;
+        Settle();
+        for (int page = 0; page < 3; ++page) // to Editing, Effects, Main
+            PressLogged(ExitX, ButtonY, "[Return]");
+        AiffSound sound;
+        EXPECT_EQ(AiffRead(file.c_str(), &sound), AIFF_OK) << file;
+        return std::vector<int16_t>(sound.samples.begin(), sound.samples.end());
+    }
+    struct Saved {
+        std::string name;
+        std::vector<std::string> frames;
+    };
+    std::vector<Saved> Pictures(const soak::DrawnList& list) {
+        std::vector<Saved> clips;
+        for (const soak::DrawnClip& c : list.clips) {
+            if (c.reel >= 17) continue;
+            Saved s{c.name, {}};
+            for (int f : c.frameNumbers)
+                s.frames.push_back(FrameBytes(f));
+            clips.push_back(s);
+        }
+        return clips;
+    }
+};
+
+TEST_F(VideoTapeWalk, TwoClipsOneWithSoundGoToTheTapeAndComeBackAfterARestart) {
+    ASSERT_NO_FATAL_FAILURE(StartDeck());
+    std::vector<Saved> before;
+    std::vector<int16_t> soundBefore;
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        ASSERT_NO_FATAL_FAILURE(PushShot());
+        MakeBarsWithTone(10);
+        PressLogged(160, 562, "[Editing]");
+        PressLogged(830, 672, "[Audio]");
+        Settle();
+        PressLogged(80, 922, "[Select]");
+        Press(640, 265);
+        ASSERT_TRUE(WaitFor(home / ".log", "SMPTE bars 100", 10)) << Log();
+        Settle();
+        TypeValue(110, 822, "[Rec. frames 10]", "5");
+        PressLogged(830, 872, "[Record]");
+        Settle();
+        Press(ExitX, ButtonY);
+        Press(ConfirmX, ButtonY);
+        ASSERT_TRUE(WaitFor(home / ".log", "Editing", 10)) << Log();
+        Settle();
+        PressLogged(ExitX, ButtonY, "[Return]");
+        PressLogged(ExitX, ButtonY, "[Return]");
+        soundBefore = SavedTrack("before");
+        LoadShotOntoReel3();
+        Snap("loaded");
+        const soak::DrawnList list = Listed();
+        before = Pictures(list);
+        ASSERT_EQ(before.size(), 2u);
+        ASSERT_GT(soundBefore.size(), 0u) << "the bars have no track";
+        ASSERT_NO_FATAL_FAILURE(PickDevice("VTR"));
+        PressLogged(692, 551, "[Format]");
+        const size_t read = Count("catalogue read from the VTR");
+        PressForTape(ConfirmX, ButtonY, "formatted");
+        ASSERT_TRUE(WaitForCount("catalogue read from the VTR", 90, read + 1)) << Log();
+        PressLogged(900, 551, "[Save to archive]");
+        PressLogged(640, 296, "naming Clip shot");
+        PressForTape(850, 500, "Clip shot successfully saved.");
+        PressLogged(900, 551, "[Save to archive]");
+        PressLogged(640, 432, "naming Clip SMPTE bars 100");
+        PressForTape(850, 500, "Clip SMPTE bars 100 successfully saved.");
+        Snap("saved");
+        Press(ExitX, ButtonY);
+        PressLogged(ConfirmX, ButtonY, "page left");
+        ExitProgram(z);
+    }
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    Press(330, 842);
+    ASSERT_TRUE(WaitUntil([&] { return Listed().page == "ClipMgt"; }));
+    ASSERT_NO_FATAL_FAILURE(PickDevice("VTR"));
+    // The library is shown: the tape is read once the load's destination is picked. Both clips
+    // are still on the desktop: loaded onto reel 5 on the frames they hold.
+    const size_t reads = Count("catalogue read from the VTR");
+    PressLogged(1045, 551, "[Load from archive]");
+    EXPECT_TRUE(WaitUntil([&] {
+        const soak::DrawnList shown = Listed();
+        return shown.message == "REELS : Pick the destination on a reel";
+    })) << Listed().message;
+    EXPECT_EQ(Listed().page, "ClipMgt") << "the tape is read while the destination is picked";
+    PressForTape(640, 160, "load onto reel 5");
+    EXPECT_GT(Count("catalogue read from the VTR"), reads);
+    Snap("catalogue-after-restart");
+    PressLogged(290, 930, "[Select all]");
+    PressForTape(100, 746, "loaded onto reel 5, which holds 2 clips\n");
+    Snap("loaded-beside");
+    {
+        const soak::DrawnList list = Listed();
+        for (const soak::DrawnClip& c : list.clips) {
+            if (c.reel != 4) continue;
+            const soak::DrawnClip* kept = list.ClipAt(c.name.rfind("shot", 0) == 0 ? 2 : 0, 0);
+            ASSERT_TRUE(kept) << c.name;
+            if (c.frameNumbers != kept->frameNumbers)
+                std::printf("WALK: %s loaded beside its clip on new frames\n", c.name.c_str());
+            if (c.name.rfind("shot", 0) == 0)
+                EXPECT_EQ(c.frameNumbers, kept->frameNumbers) << c.name << ": frames written again";
+        }
+    }
+    Press(ExitX, ButtonY);
+    PressLogged(ConfirmX, ButtonY, "page left");
+    PressLogged(250, 182, "[Erase reels]");
+    PressLogged(ConfirmX, ButtonY, "[Confirm]");
+    PressForTape(330, 842, "catalogue read from the VTR");
+    PressLogged(1045, 551, "[Load from archive]");
+    PressForTape(640, 432, "load onto reel 1");
+    PressLogged(290, 930, "[Select all]");
+    PressForTape(100, 746, "loaded onto reel 1, which holds 2 clips\n", 180);
+    Snap("loaded-from-tape");
+    const soak::DrawnList list = Listed();
+    const std::vector<Saved> after = Pictures(list);
+    ASSERT_EQ(after.size(), 2u);
+    size_t frames = 0;
+    int worst = 0;
+    for (const Saved& b : before)
+        for (const Saved& a : after) {
+            if (a.name != b.name) continue;
+            ASSERT_EQ(a.frames.size(), b.frames.size()) << a.name;
+            for (size_t k = 0; k < a.frames.size(); ++k) {
+                ASSERT_EQ(a.frames[k].size(), b.frames[k].size());
+                ++frames;
+                for (size_t i = 0; i < a.frames[k].size(); ++i)
+                    worst = std::max(worst, std::abs(int(uint8_t(a.frames[k][i])) -
+                                                     int(uint8_t(b.frames[k][i]))));
+            }
+        }
+    std::printf("WALK: %zu frames compared, largest difference %d of 255\n", frames, worst);
+    EXPECT_EQ(frames, 13u);
+    // The picture passes the deck's 4:2:2 cable: flat colours and bars' edges within a few steps.
+    EXPECT_LE(worst, 40);
+    Press(ExitX, ButtonY);
+    PressLogged(ConfirmX, ButtonY, "page left");
+    // The sound, as the Audio page saves the restored clip's track.
+    const std::vector<int16_t> soundAfter = SavedTrack("after");
+    size_t same = 0;
+    for (size_t i = 0; i < std::min(soundAfter.size(), soundBefore.size()); ++i)
+        same += soundAfter[i] == soundBefore[i];
+    std::printf("WALK: %zu of %zu samples the same (%zu came back)\n", same, soundBefore.size(),
+                soundAfter.size());
+    EXPECT_EQ(soundAfter, soundBefore) << "the track came back changed";
+    ExitFromMain(z);
 }
 
 } // namespace

@@ -295,6 +295,10 @@ void ChooseDestination(int archive) {
     }
     Busy busy;
     if (!archive) clipMgtSelectLibrary(ClipMgtLibraryIndex); // takes in its clip files
+    // A tape whose catalogue could not be read when the page was drawn (its reading ended by a
+    // press, a deck that did not answer) is read again now, and a failure said: the list would
+    // otherwise stay empty and the load load nothing without a word.
+    if (archive) ClipMgtArchiveContext.unreadable = 0;
     ShowCatalog(1);
     Reselect(selected);
     Log("ClipMgt : load onto reel %d\n", DestinationReelChosen + 1);

@@ -22,6 +22,7 @@
 #include "clipmgt/collectionentry.h"
 #include "clipmgt/desktop.h"
 #include "clipmgt/displaymanager.h"
+#include "clipmgt/videotapedevice.h"
 #include "edit/keypad.h"
 #include "menu/keyboard.h"
 #include "menu/menudrawn.h"
@@ -67,6 +68,12 @@ CatalogEntry* Catalog() {
         // a second time inside the first opening, and so on for every transfer.
         static bool opening = false;
         if (opening || c.unreadable) return nullptr;
+        // Nor while the tape moves for another operation (a format, a save): the page drawn
+        // as the VTR page is left in its midst would read the archive inside it.
+        if (VideoTapeDevice::transferring()) return nullptr;
+        // Nor while a destination is being picked on the reels for a load: the VTR page the
+        // tape shows would come up inside the pick; the load reads it once the pick is made.
+        if (c.deviceKind == CLIPMGT_DEVICE_VTR && ClipSelectWaiting()) return nullptr;
         struct Opening {
             Opening() { opening = true; }
             ~Opening() { opening = false; }

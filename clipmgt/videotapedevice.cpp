@@ -12,6 +12,7 @@
 #include "archive/devicedata.h"
 #include "archive/filedevice.h"
 #include "archive/slate.h"
+#include "base/error.h"
 #include "base/log.h"
 #include "base/message.h"
 #include "frame/framesdepth.h"
@@ -47,8 +48,12 @@ constexpr unsigned kAiffHeaderBytes = 54;
 // Whether PushVtr entered the VTR page: without its menu file nothing is entered, and PopVtr
 // then leaves the page it finds in place.
 bool VtrPagePushed = false;
+// PushVtr calls not yet ended by PopVtr: while one is open the device is moving the tape, and
+// the clip library page drawn meanwhile (as the VTR page is left) must not read the archive.
+int VtrPageDepth = 0;
 
 void PushVtr() {
+    ++VtrPageDepth;
     VtrStart();
     const int depth = MenuStackPointer;
     PushMenuByName("ClipMgtVtrDevice");
@@ -59,6 +64,9 @@ void PushVtr() {
 }
 
 void PopVtr() {
+    struct Ended {
+        ~Ended() { VtrPageDepth = std::max(0, VtrPageDepth - 1); }
+    } ended;
     if (VtrPagePushed) PushMenu(-1);
     VtrPagePushed = false;
     MenuDisplay();
@@ -73,10 +81,15 @@ void At(unsigned long frames, int* h, int* m, int* s, int* f) {
                    int(frames));
 }
 
+// The temporary clips made and not yet deleted.
+std::vector<ClipRecord*> TempClips;
+
 // A temporary clip on reel 17, made the destination.
 ClipRecord* TempClip() {
     DestinationReel = kTempReel;
-    return ReelAllocateClip(kTempReel, 0, -1);
+    ClipRecord* clip = ReelAllocateClip(kTempReel, 0, -1);
+    if (clip) TempClips.push_back(clip);
+    return clip;
 }
 
 // A buffer for one frame's read or write through the framestore, which stamps and reads the
@@ -87,8 +100,31 @@ std::vector<uint8_t> FrameIoBuffer(size_t pictureBytes) {
 }
 
 void DeleteClip(ClipRecord* clip) {
+    TempClips.erase(std::remove(TempClips.begin(), TempClips.end(), clip), TempClips.end());
     short reel, pos;
     if (clip && ReelFindClip(clip, &reel, &pos)) ClipDelete(reel, pos);
+}
+
+// Runs a transfer of the device. Should a numbered error still jump out of it (the framestore's,
+// an error raised while the page is drawn again), the VTR page it showed is left and its
+// temporary clips deleted on the way out: nothing of the transfer stays on reel 17 or on the
+// menu stack.
+template <class R, class Body>
+R Transfer(Body body) {
+    const int depth = VtrPageDepth;
+    try {
+        return body();
+    } catch (const ErrorJump&) {
+        while (VtrPageDepth > depth) {
+            try {
+                PopVtr();
+            } catch (const ErrorJump&) {
+            }
+        }
+        for (ClipRecord* clip : std::vector<ClipRecord*>(TempClips))
+            DeleteClip(clip);
+        throw;
+    }
 }
 
 // Appends an entry holding the frame; the clip owns one reference of it.
@@ -106,10 +142,37 @@ void AppendShared(ClipRecord* clip, int frame) {
 const char* const kDumpTexts[] = {"USER ABORTED.", "VTR ABORTED.", "DUPLICATED FRAMES."};
 const char* const kCaptureTexts[] = {"USER ABORTED.", "VTR ABORTED.", "DROPPED FRAMES."};
 
-// The device error of a failed transfer, "<what> USER ABORTED." and so on by the VTR result;
-// the error value.
+// The text of the numbered error the VTR raised during the last transfer ("" when none did).
+std::string RaisedText;
+
+// Runs a VTR transfer (its result: 0 done, 1 the operator, 2 the deck, 3 frames). A numbered
+// error raised inside it (a deck that stopped answering, a reply cut short or garbled) does not
+// jump past the device: the VTR is put back at rest as the main loop's recovery does, the
+// error's text is kept for the device error, and the transfer counts as failed by the deck, so
+// that the archive undoes what it began (the temporary clip, the VTR page, the frames taken) and
+// reports it. A silent abort is the operator's.
+template <class Transfer>
+int Guarded(Transfer transfer) {
+    RaisedText.clear();
+    try {
+        return transfer();
+    } catch (const ErrorJump& e) {
+        RaisedText = e.number ? ErrorLastText() : "";
+        try {
+            VtrError();
+        } catch (const ErrorJump&) {
+        }
+        Log("ClipMgt : VTR transfer ended by error %d: %s\n", e.number, RaisedText.c_str());
+        return e.number ? 2 : 1;
+    }
+}
+
+// The device error of a failed transfer, "<what> USER ABORTED." and so on by the VTR result,
+// or "<what>: <text>" with the text of the error the VTR raised; the error value.
 long TransferError(int code, const char* what, const char* const* texts, int result) {
-    if (result >= 1 && result <= 3)
+    if (!RaisedText.empty())
+        ArchivingDevice::setError(code, "%s: %s", what, RaisedText.c_str());
+    else if (result >= 1 && result <= 3)
         ArchivingDevice::setError(code, "%s %s", what, texts[result - 1]);
     else
         ArchivingDevice::setError(code, "%s", "");
@@ -172,29 +235,35 @@ VideoTapeDevice* VideoTapeDevice::open() {
         setError(code, "%s", text);
         return nullptr;
     };
-    archiveAuxMessage("Accessing %s.", name);
-    archiveAuxMessage("Rewinding to beginning of archives.");
-    // The deck asked directly, not through the location task: the task polls in real time, a
-    // few times a second, while on a stepped clock the program counts its frames faster than
-    // that, and the rewind's end and the origin's timecode would be read from a poll made
-    // before the rewind (the origin then lies wherever the last transfer left the tape). The
-    // page's end stops the task anyway.
-    VtrLocationProcess(2);
-    VtrRewind();
-    if (!VtrAwaitStatus(VTR_REWIND, 0, 1)) return fail(ERROR_ABORTED, "ABORTED.");
-    VtrPlay();
-    VtrPlay();
-    if (!VtrAwaitStatus(4, 4, 0)) return fail(ERROR_ABORTED, "ABORTED.");
-    VtrLocationRequest(1);
-    VtrPause();
-    int h, m, s, f;
-    VtrTimeCodeAdd(&h, &m, &s, &f, VtrHours, VtrMinutes, VtrSeconds, VtrFrames, 0, 1, 25, 0);
-    initialTimecodeH = h;
-    initialTimecodeM = m;
-    initialTimecodeS = initialTimecodeF = 0;
-    Log("ClipMgt : %s read at %02d:%02d:%02d:%02d, archive from %02d:%02d:00:00\n", name, VtrHours,
-        VtrMinutes, VtrSeconds, VtrFrames, h, m);
-    archiveAuxMessage("%s", "");
+    // The deck's rewind and play, through a deck that may stop answering: an error the VTR
+    // raises ends the opening as a failed one, the VTR page left and the VTR at rest.
+    const int wound = Guarded([&] {
+        archiveAuxMessage("Accessing %s.", name);
+        archiveAuxMessage("Rewinding to beginning of archives.");
+        // The deck asked directly, not through the location task: the task polls in real time, a
+        // few times a second, while on a stepped clock the program counts its frames faster than
+        // that, and the rewind's end and the origin's timecode would be read from a poll made
+        // before the rewind (the origin then lies wherever the last transfer left the tape). The
+        // page's end stops the task anyway.
+        VtrLocationProcess(2);
+        VtrRewind();
+        if (!VtrAwaitStatus(VTR_REWIND, 0, 1)) return 1;
+        VtrPlay();
+        VtrPlay();
+        if (!VtrAwaitStatus(4, 4, 0)) return 1;
+        VtrLocationRequest(1);
+        VtrPause();
+        int h, m, s, f;
+        VtrTimeCodeAdd(&h, &m, &s, &f, VtrHours, VtrMinutes, VtrSeconds, VtrFrames, 0, 1, 25, 0);
+        initialTimecodeH = h;
+        initialTimecodeM = m;
+        initialTimecodeS = initialTimecodeF = 0;
+        Log("ClipMgt : %s read at %02d:%02d:%02d:%02d, archive from %02d:%02d:00:00\n", name, VtrHours,
+            VtrMinutes, VtrSeconds, VtrFrames, h, m);
+        archiveAuxMessage("%s", "");
+        return 0;
+    });
+    if (wound) return fail(ERROR_ABORTED, RaisedText.empty() ? "ABORTED." : RaisedText.c_str());
     PopVtr();
     popped = true;
     VideoTapeDevice* device = nullptr;
@@ -211,6 +280,10 @@ VideoTapeDevice* VideoTapeDevice::open() {
 VideoTapeDevice::VideoTapeDevice(const char* name, libio::PartitionManager* partition, int width,
                                  int height, int bytesPerPixel)
     : ArchivingDevice(name, partition, 0, nullptr), coder_(width, height, bytesPerPixel) {}
+
+bool VideoTapeDevice::transferring() {
+    return VtrPageDepth > 0;
+}
 
 VideoTapeDevice::~VideoTapeDevice() {
     VtrStopOnExit = savedStopOnExit_;
@@ -258,13 +331,18 @@ int VideoTapeDevice::dump(unsigned long position, long frames) {
     int h, m, s, f;
     At(position, &h, &m, &s, &f);
     int result = 2;
-    for (int t = 0; t < kTries && result != 0 && result != 1; ++t) {
-        clipMgtSetVtrRange(h, m, s, f, frames, true);
-        VtrPlayIn.hours().value = h;
-        VtrPlayIn.minutes().value = m;
-        VtrPlayIn.seconds().value = s;
-        VtrPlayIn.frames().value = f;
-        result = VtrDump(int(frames));
+    RaisedText.clear();
+    // A try ended by an error the VTR raised is not repeated: the deck has already been asked
+    // again by the VTR's own retries.
+    for (int t = 0; t < kTries && result != 0 && result != 1 && RaisedText.empty(); ++t) {
+        result = Guarded([&] {
+            clipMgtSetVtrRange(h, m, s, f, frames, true);
+            VtrPlayIn.hours().value = h;
+            VtrPlayIn.minutes().value = m;
+            VtrPlayIn.seconds().value = s;
+            VtrPlayIn.frames().value = f;
+            return VtrDump(int(frames));
+        });
     }
     return result;
 }
@@ -275,17 +353,20 @@ int VideoTapeDevice::capture(unsigned long position, long frames, bool intoClip,
     At(position, &h, &m, &s, &f);
     int result = 2;
     ClipRecord* got = nullptr;
-    for (int t = 0; t < kTries && result != 0 && result != 1; ++t) {
+    RaisedText.clear();
+    for (int t = 0; t < kTries && result != 0 && result != 1 && RaisedText.empty(); ++t) {
         // A new clip's partial capture goes before the next try makes another.
         if (!intoClip && got) DeleteClip(got);
         got = nullptr;
-        clipMgtSetVtrRange(h, m, s, f, frames, true);
-        if (!intoClip) {
-            DestinationReel = kTempReel;
-            DestinationClip = -1;
-        }
-        got = VtrCapture(h, m, s, f, int(frames), intoClip ? 0 : 1);
-        result = VtrCaptureStatus;
+        result = Guarded([&] {
+            clipMgtSetVtrRange(h, m, s, f, frames, true);
+            if (!intoClip) {
+                DestinationReel = kTempReel;
+                DestinationClip = -1;
+            }
+            got = VtrCapture(h, m, s, f, int(frames), intoClip ? 0 : 1);
+            return VtrCaptureStatus;
+        });
     }
     if (clip) *clip = got;
     return result;
@@ -298,162 +379,173 @@ long VideoTapeDevice::getSlateSegDevData(Slate** slates, long n, DeviceData*& da
 }
 
 long VideoTapeDevice::writeSlateSeg(Slate** slates, long n) {
-    if (n == 0) return 0;
-    ClipRecord* clip = TempClip();
-    for (long i = 0; i < n; ++i) {
-        Slate* s = slates[i];
-        if (!s || s->getType() != Slate::TYPE_FRAMES) continue;
-        s->genSlateFrame(1);
-        if (s->getSlateFrame() >= 0) AppendShared(clip, int(s->getSlateFrame()));
-    }
-    const long k = clip->Frames;
-    PushVtr();
-    archiveAuxMessage("Dumping slate segment.");
-    const int result = k > 0 ? dump(curPos_, k) : 0;
-    PopVtr();
-    DeleteClip(clip);
-    if (result) return DumpError("SLATE SEGMENT DUMP", result);
-    archiveAuxMessage("%s", "");
-    curPos_ += (unsigned long)(k + 150);
-    setError(ERROR_NONE);
-    return long(curPos_);
+    return Transfer<long>([&]() -> long {
+        if (n == 0) return 0;
+        ClipRecord* clip = TempClip();
+        for (long i = 0; i < n; ++i) {
+            Slate* s = slates[i];
+            if (!s || s->getType() != Slate::TYPE_FRAMES) continue;
+            s->genSlateFrame(1);
+            if (s->getSlateFrame() >= 0) AppendShared(clip, int(s->getSlateFrame()));
+        }
+        const long k = clip->Frames;
+        PushVtr();
+        archiveAuxMessage("Dumping slate segment.");
+        const int result = k > 0 ? dump(curPos_, k) : 0;
+        // The temporary clip goes before the page is drawn again as the VTR page is left.
+        DeleteClip(clip);
+        PopVtr();
+        if (result) return DumpError("SLATE SEGMENT DUMP", result);
+        archiveAuxMessage("%s", "");
+        curPos_ += (unsigned long)(k + 150);
+        setError(ERROR_NONE);
+        return long(curPos_);
+    });
 }
 
 long VideoTapeDevice::readSlateSeg(Slate** slates, long n, DeviceData* data) {
-    if (n == 0) return 0;
-    if (!archiveSlatesOfDevData(slates, n, data)) return Fail(ERROR_READ, "SLATE TABLE DAMAGED.");
-    long k = 0;
-    for (long i = 0; i < n; ++i)
-        k += slates[i]->getType() == Slate::TYPE_FRAMES;
-    ClipRecord* clip = nullptr;
-    if (k > 0) {
-        PushVtr();
-        archiveAuxMessage("Capturing slate segment.");
-        const int result = capture(curPos_, k, false, &clip);
-        PopVtr();
-        if (result) {
-            if (clip && clip->Frames > 0) DeleteClip(clip);
-            return CaptureError("SLATE SEGMENT CAPTURE", result);
+    return Transfer<long>([&]() -> long {
+        if (n == 0) return 0;
+        if (!archiveSlatesOfDevData(slates, n, data)) return Fail(ERROR_READ, "SLATE TABLE DAMAGED.");
+        long k = 0;
+        for (long i = 0; i < n; ++i)
+            k += slates[i]->getType() == Slate::TYPE_FRAMES;
+        ClipRecord* clip = nullptr;
+        if (k > 0) {
+            PushVtr();
+            archiveAuxMessage("Capturing slate segment.");
+            const int result = capture(curPos_, k, false, &clip);
+            if (result) {
+                if (clip && clip->Frames > 0) DeleteClip(clip);
+                PopVtr();
+                return CaptureError("SLATE SEGMENT CAPTURE", result);
+            }
+            long j = 0;
+            for (long i = 0; i < n && clip; ++i) {
+                if (slates[i]->getType() != Slate::TYPE_FRAMES || j >= clip->Frames) continue;
+                const int frame = clip->table[j++].No;
+                incFrameRef(frame);
+                slates[i]->setSlateFrame(frame);
+            }
+            // The temporary clip goes before the page is drawn again as the VTR page is left.
+            DeleteClip(clip);
+            PopVtr();
         }
-        long j = 0;
-        for (long i = 0; i < n && clip; ++i) {
-            if (slates[i]->getType() != Slate::TYPE_FRAMES || j >= clip->Frames) continue;
-            const int frame = clip->table[j++].No;
-            incFrameRef(frame);
-            slates[i]->setSlateFrame(frame);
-        }
-        DeleteClip(clip);
-    }
-    archiveAuxMessage("%s", "");
-    curPos_ += (unsigned long)(k + 150);
-    setError(ERROR_NONE);
-    return long(curPos_);
+        archiveAuxMessage("%s", "");
+        curPos_ += (unsigned long)(k + 150);
+        setError(ERROR_NONE);
+        return long(curPos_);
+    });
 }
 
 long VideoTapeDevice::writeDataSeg(void* buffer, unsigned bytes) {
-    if (bytes == 0) return 0;
-    addDataSegTrail(buffer, bytes);
-    archiveAuxMessage("Encoding data segment.");
-    ClipRecord* clip = TempClip();
-    bool full = false;
-    std::vector<uint8_t> io = FrameIoBuffer(coder_.frameBytes());
-    // A frame equal to the one before (the blank runs at both ends of a copy) is that frame
-    // again, with one more reference: the tape gets the same pictures, the framestore a frame
-    // written once instead of each time.
-    std::vector<uint8_t> last;
-    int lastNo = -1;
-    coder_.writeCopy(buffer, bytes, [&](const uint8_t* frame) {
-        if (full) return;
-        if (lastNo >= 0 && std::memcmp(last.data(), frame, last.size()) == 0) {
-            AppendShared(clip, lastNo);
-            return;
+    return Transfer<long>([&]() -> long {
+        if (bytes == 0) return 0;
+        addDataSegTrail(buffer, bytes);
+        archiveAuxMessage("Encoding data segment.");
+        ClipRecord* clip = TempClip();
+        bool full = false;
+        std::vector<uint8_t> io = FrameIoBuffer(coder_.frameBytes());
+        // A frame equal to the one before (the blank runs at both ends of a copy) is that frame
+        // again, with one more reference: the tape gets the same pictures, the framestore a frame
+        // written once instead of each time.
+        std::vector<uint8_t> last;
+        int lastNo = -1;
+        coder_.writeCopy(buffer, bytes, [&](const uint8_t* frame) {
+            if (full) return;
+            if (lastNo >= 0 && std::memcmp(last.data(), frame, last.size()) == 0) {
+                AppendShared(clip, lastNo);
+                return;
+            }
+            const int no = allocFreeFrame();
+            if (no < 0) {
+                full = true;
+                return;
+            }
+            std::memcpy(io.data(), frame, coder_.frameBytes());
+            WriteFrame(no, io.data());
+            Append(clip, no);
+            last.assign(frame, frame + coder_.frameBytes());
+            lastNo = no;
+        });
+        if (full) {
+            DeleteClip(clip);
+            return Fail(ERROR_NO_SPACE, "NO FREE FRAMES FOR THE DATA SEGMENT.");
         }
-        const int no = allocFreeFrame();
-        if (no < 0) {
-            full = true;
-            return;
-        }
-        std::memcpy(io.data(), frame, coder_.frameBytes());
-        WriteFrame(no, io.data());
-        Append(clip, no);
-        last.assign(frame, frame + coder_.frameBytes());
-        lastNo = no;
-    });
-    if (full) {
+        const long c = clip->Frames;
+        for (int copy = 1; copy < 3; ++copy)
+            for (long i = 0; i < c; ++i)
+                AppendShared(clip, clip->table[i].No);
+        PushVtr();
+        archiveAuxMessage("Dumping data segment copies.");
+        const int result = dump(curPos_, 3 * c);
         DeleteClip(clip);
-        return Fail(ERROR_NO_SPACE, "NO FREE FRAMES FOR THE DATA SEGMENT.");
-    }
-    const long c = clip->Frames;
-    for (int copy = 1; copy < 3; ++copy)
-        for (long i = 0; i < c; ++i)
-            AppendShared(clip, clip->table[i].No);
-    PushVtr();
-    archiveAuxMessage("Dumping data segment copies.");
-    const int result = dump(curPos_, 3 * c);
-    PopVtr();
-    DeleteClip(clip);
-    if (result) return DumpError("DATA SEGMENT DUMP", result);
-    archiveAuxMessage("%s", "");
-    curPos_ += (unsigned long)(3 * c);
-    setError(ERROR_NONE);
-    return long(curPos_);
+        PopVtr();
+        if (result) return DumpError("DATA SEGMENT DUMP", result);
+        archiveAuxMessage("%s", "");
+        curPos_ += (unsigned long)(3 * c);
+        setError(ERROR_NONE);
+        return long(curPos_);
+    });
 }
 
 long VideoTapeDevice::readDataSeg(void* buffer, unsigned bytes) {
-    if (bytes == 0) return 0;
-    const long copy = coder_.copyFrames(bytes);
-    const long c = copy - 150; // what is captured of a copy: up to its last 150 blank frames
-    unsigned long t = curPos_;
-    bool decoded = false;
-    int blank = 0;
-    std::vector<uint8_t> io = FrameIoBuffer(coder_.frameBytes());
-    // The VTR page stays up from the first capture to the last decode: the copies and attempts
-    // follow each other on the tape, and the page drawn away and back between them showed
-    // nothing new.
-    PushVtr();
-    for (int n = 1; n <= 3 && !decoded; ++n, t += (unsigned long)copy) {
-        // A copy whose first frames hold no alignment mark at all was never recorded: another
-        // pass over it finds nothing more, so only a copy that aligns and fails to decode (a
-        // dropout, a damaged set) is captured again.
-        bool markFound = true;
-        for (int attempt = 0; attempt < kTries && !decoded && markFound; ++attempt) {
-            archiveAuxMessage("Capturing data segment copy %d.", n);
-            ClipRecord* clip = nullptr;
-            const int result = capture(t, c, false, &clip);
-            if (result) {
-                PopVtr();
-                if (clip && clip->Frames > 0) DeleteClip(clip);
-                CaptureError("DATA SEGMENT CAPTURE", result);
-                return long(ARCH_FAIL);
+    return Transfer<long>([&]() -> long {
+        if (bytes == 0) return 0;
+        const long copy = coder_.copyFrames(bytes);
+        const long c = copy - 150; // what is captured of a copy: up to its last 150 blank frames
+        unsigned long t = curPos_;
+        bool decoded = false;
+        int blank = 0;
+        std::vector<uint8_t> io = FrameIoBuffer(coder_.frameBytes());
+        // The VTR page stays up from the first capture to the last decode: the copies and attempts
+        // follow each other on the tape, and the page drawn away and back between them showed
+        // nothing new.
+        PushVtr();
+        for (int n = 1; n <= 3 && !decoded; ++n, t += (unsigned long)copy) {
+            // A copy whose first frames hold no alignment mark at all was never recorded: another
+            // pass over it finds nothing more, so only a copy that aligns and fails to decode (a
+            // dropout, a damaged set) is captured again.
+            bool markFound = true;
+            for (int attempt = 0; attempt < kTries && !decoded && markFound; ++attempt) {
+                archiveAuxMessage("Capturing data segment copy %d.", n);
+                ClipRecord* clip = nullptr;
+                const int result = capture(t, c, false, &clip);
+                if (result) {
+                    if (clip && clip->Frames > 0) DeleteClip(clip);
+                    PopVtr();
+                    CaptureError("DATA SEGMENT CAPTURE", result);
+                    return long(ARCH_FAIL);
+                }
+                archiveAuxMessage("Decoding data segment.");
+                long next = 0;
+                // The source ends with the captured clip: a short capture fails, never reads past.
+                auto source = [&](uint8_t* frame) {
+                    if (!clip || next >= clip->Frames) return false;
+                    ReadFrame(clip->table[next++].No, io.data());
+                    std::memcpy(frame, io.data(), coder_.frameBytes());
+                    return true;
+                };
+                markFound = coder_.alignFrames(source);
+                decoded = markFound && coder_.decodeBuffer(buffer, bytes, source);
+                DeleteClip(clip);
             }
-            archiveAuxMessage("Decoding data segment.");
-            long next = 0;
-            // The source ends with the captured clip: a short capture fails, never reads past.
-            auto source = [&](uint8_t* frame) {
-                if (!clip || next >= clip->Frames) return false;
-                ReadFrame(clip->table[next++].No, io.data());
-                std::memcpy(frame, io.data(), coder_.frameBytes());
-                return true;
-            };
-            markFound = coder_.alignFrames(source);
-            decoded = markFound && coder_.decodeBuffer(buffer, bytes, source);
-            DeleteClip(clip);
+            if (!markFound) {
+                ++blank;
+                archiveAuxMessage("Data segment copy %d is blank.", n);
+            }
         }
-        if (!markFound) {
-            ++blank;
-            archiveAuxMessage("Data segment copy %d is blank.", n);
+        PopVtr();
+        if (!decoded && blank == 3) {
+            archiveAuxMessage("The tape is blank."); // a short line: the area holds 21 characters
+            return Fail(ERROR_READ, "CANNOT DECODE DATA SEGMENT.");
         }
-    }
-    PopVtr();
-    if (!decoded && blank == 3) {
-        archiveAuxMessage("The tape is blank."); // a short line: the area holds 21 characters
-        return Fail(ERROR_READ, "CANNOT DECODE DATA SEGMENT.");
-    }
-    if (!decoded) return Fail(ERROR_READ, "CANNOT DECODE DATA SEGMENT.");
-    archiveAuxMessage("%s", "");
-    curPos_ += (unsigned long)(3 * copy);
-    setError(ERROR_NONE);
-    return long(curPos_);
+        if (!decoded) return Fail(ERROR_READ, "CANNOT DECODE DATA SEGMENT.");
+        archiveAuxMessage("%s", "");
+        curPos_ += (unsigned long)(3 * copy);
+        setError(ERROR_NONE);
+        return long(curPos_);
+    });
 }
 
 long VideoTapeDevice::writeVideoSeg(long* frames, long n, VideoEncodingTypes encoding, Slate*,
@@ -640,82 +732,86 @@ VideoTapeDevice::planRuns(const std::vector<SegCacheEntry>& sorted, bool grab) {
 }
 
 int VideoTapeDevice::flushSegCache() {
-    std::vector<SegCacheEntry> sorted = cache_;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const SegCacheEntry& a, const SegCacheEntry& b) { return a.pos < b.pos; });
-    // One VTR page for all the runs, as for a grab.
-    const std::vector<Run> runs = planRuns(sorted, false);
-    if (!runs.empty()) PushVtr();
-    for (const Run& run : runs) {
-        ClipRecord* clip = TempClip();
-        for (size_t i : run.entries) {
-            const DeviceData* d = sorted[i].data;
-            for (long k = 0; k < d->getNbFrames(); ++k)
-                AppendShared(clip, int(d->getNbTable()[k]));
-            for (int k = 0; k < 5; ++k)
-                Append(clip, kBlackFrame);
+    return Transfer<int>([&]() -> int {
+        std::vector<SegCacheEntry> sorted = cache_;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const SegCacheEntry& a, const SegCacheEntry& b) { return a.pos < b.pos; });
+        // One VTR page for all the runs, as for a grab.
+        const std::vector<Run> runs = planRuns(sorted, false);
+        if (!runs.empty()) PushVtr();
+        for (const Run& run : runs) {
+            ClipRecord* clip = TempClip();
+            for (size_t i : run.entries) {
+                const DeviceData* d = sorted[i].data;
+                for (long k = 0; k < d->getNbFrames(); ++k)
+                    AppendShared(clip, int(d->getNbTable()[k]));
+                for (int k = 0; k < 5; ++k)
+                    Append(clip, kBlackFrame);
+            }
+            archiveAuxMessage("Dumping video segment.");
+            const int result = dump(run.pos, clip->Frames);
+            DeleteClip(clip);
+            if (result) {
+                PopVtr();
+                resetSegCache();
+                DumpError("VIDEO SEGMENT DUMP", result);
+                return -1;
+            }
         }
-        archiveAuxMessage("Dumping video segment.");
-        const int result = dump(run.pos, clip->Frames);
-        DeleteClip(clip);
-        if (result) {
-            PopVtr();
-            resetSegCache();
-            DumpError("VIDEO SEGMENT DUMP", result);
-            return -1;
-        }
-    }
-    if (!runs.empty()) PopVtr();
-    archiveAuxMessage("%s", "");
-    resetSegCache();
-    setError(ERROR_NONE);
-    return 0;
+        if (!runs.empty()) PopVtr();
+        archiveAuxMessage("%s", "");
+        resetSegCache();
+        setError(ERROR_NONE);
+        return 0;
+    });
 }
 
 int VideoTapeDevice::grabSegCache() {
-    if (cache_.empty()) return 0;
-    std::vector<SegCacheEntry> sorted = cache_;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const SegCacheEntry& a, const SegCacheEntry& b) { return a.pos < b.pos; });
-    // The discard frame: taken for the grab and given back after it, so that it belongs to no
-    // clip and is never one of the reserved black frames.
-    const int discard = allocFreeFrame();
-    if (discard < 0) {
-        resetSegCache();
-        Fail(ERROR_NO_SPACE, "NO FREE FRAME TO GRAB INTO.");
-        return -1;
-    }
-    PushVtr();
-    int failed = 0;
-    std::vector<Run> runs = planRuns(sorted, true);
-    for (size_t r = 0; r < runs.size() && !failed; ++r) {
-        const Run& run = runs[r];
-        ClipRecord* clip = TempClip();
-        for (size_t j = 0; j < run.entries.size(); ++j) {
-            for (unsigned long g = 0; g < run.gaps[j]; ++g)
-                AppendShared(clip, discard);
-            const DeviceData* d = sorted[run.entries[j]].data;
-            for (long k = 0; k < d->getNbFrames(); ++k) {
-                const long no = d->getNbTable()[k];
-                AppendShared(clip, no >= 0 ? int(no) : discard);
-            }
-            for (int k = 0; k < 5; ++k)
-                AppendShared(clip, discard);
+    return Transfer<int>([&]() -> int {
+        if (cache_.empty()) return 0;
+        std::vector<SegCacheEntry> sorted = cache_;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const SegCacheEntry& a, const SegCacheEntry& b) { return a.pos < b.pos; });
+        // The discard frame: taken for the grab and given back after it, so that it belongs to no
+        // clip and is never one of the reserved black frames.
+        const int discard = allocFreeFrame();
+        if (discard < 0) {
+            resetSegCache();
+            Fail(ERROR_NO_SPACE, "NO FREE FRAME TO GRAB INTO.");
+            return -1;
         }
-        archiveAuxMessage("Capturing video segment.");
-        const int result = capture(run.pos, clip->Frames, true, nullptr);
-        DeleteClip(clip);
-        archiveAuxMessage("%s", "");
-        if (result) failed = result;
-    }
-    PopVtr();
-    resetSegCache();
-    decFrameRef(discard);
-    if (failed) {
-        // -1, as a failed flush: ARCH_FAIL does not fit the int a grab returns.
-        CaptureError("VIDEO SEGMENT CAPTURE", failed);
-        return -1;
-    }
-    setError(ERROR_NONE);
-    return 0;
+        PushVtr();
+        int failed = 0;
+        std::vector<Run> runs = planRuns(sorted, true);
+        for (size_t r = 0; r < runs.size() && !failed; ++r) {
+            const Run& run = runs[r];
+            ClipRecord* clip = TempClip();
+            for (size_t j = 0; j < run.entries.size(); ++j) {
+                for (unsigned long g = 0; g < run.gaps[j]; ++g)
+                    AppendShared(clip, discard);
+                const DeviceData* d = sorted[run.entries[j]].data;
+                for (long k = 0; k < d->getNbFrames(); ++k) {
+                    const long no = d->getNbTable()[k];
+                    AppendShared(clip, no >= 0 ? int(no) : discard);
+                }
+                for (int k = 0; k < 5; ++k)
+                    AppendShared(clip, discard);
+            }
+            archiveAuxMessage("Capturing video segment.");
+            const int result = capture(run.pos, clip->Frames, true, nullptr);
+            DeleteClip(clip);
+            archiveAuxMessage("%s", "");
+            if (result) failed = result;
+        }
+        PopVtr();
+        resetSegCache();
+        decFrameRef(discard);
+        if (failed) {
+            // -1, as a failed flush: ARCH_FAIL does not fit the int a grab returns.
+            CaptureError("VIDEO SEGMENT CAPTURE", failed);
+            return -1;
+        }
+        setError(ERROR_NONE);
+        return 0;
+    });
 }

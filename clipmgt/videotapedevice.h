@@ -22,6 +22,8 @@ public:
     // The current VTR's tape, rewound, played to read its start and paused; null with the
     // device error set (3 no VTR, 14 the pen ended a wait, 2 no memory).
     static VideoTapeDevice* open();
+    // Whether a transfer (or the opening) is moving the tape, its VTR page shown or being left.
+    static bool transferring();
     // Frame geometry and depth bytes of the coder (the framestore's in the program).
     VideoTapeDevice(const char* name, libio::PartitionManager* partition, int width, int height,
                     int bytesPerPixel);

@@ -26,12 +26,14 @@
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
+#include "menu/menu.h"
 #include "platform/frameclock.h"
 #include "platform/videocable.h"
 #include "reels/clipstoretest.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 #include "sim/decktest.h"
+#include "sim/lineinjector.h"
 #include "tasks/mptest.h"
 #include "testsupport/testsupport.h"
 #include "video/videosettings.h"
@@ -679,6 +681,49 @@ TEST_F(VideoTapeOnDeck, AClipWithSoundGoesThroughTheArchiveManagerAndComesBackWi
     VideoFrameRate = frameRate;
 }
 
+// The page drawn again as the VTR page is left after a dump sees the tape still moving (so it
+// reads no archive inside the transfer) and no temporary clip of it; an error raised by that drawing leaves neither the
+// data segment's temporary clip nor its frames behind, and the transfer counts as ended.
+int Redraws = 0, RedrawsMoving = 0, RaiseAtRedraw = -1;
+size_t TempClipsAtLeave = 0;
+void CountRedraw() {
+    ++Redraws;
+    RedrawsMoving += VideoTapeDevice::transferring();
+    if (Redraws == 2) TempClipsAtLeave = Clip[17].size();
+    if (Redraws == RaiseAtRedraw) throw ErrorJump{710};
+}
+TEST_F(VideoTapeOnDeck, AnErrorRaisedAsThePageIsDrawnAgainLeavesNoTemporaryClip) {
+    std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+    ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+    const int freeFrames = getNbFreeFrames();
+    std::vector<unsigned char> data = Bytes(2048, 5);
+    void (*saved)() = MenuPreDisplayFunction;
+    MenuPreDisplayFunction = CountRedraw;
+    Redraws = RedrawsMoving = 0;
+    RaiseAtRedraw = -1;
+    TempClipsAtLeave = 99;
+    WriteSegment(*device, data);
+    EXPECT_EQ(Redraws, 2) << "the VTR page shown and left";
+    EXPECT_EQ(RedrawsMoving, 2);
+    EXPECT_EQ(TempClipsAtLeave, 0u) << "the page left is drawn with the temporary clip on reel 18";
+    EXPECT_FALSE(VideoTapeDevice::transferring());
+    // The redraw as the VTR page is left raises.
+    Redraws = RedrawsMoving = 0;
+    RaiseAtRedraw = 2;
+    int raised = -1;
+    try {
+        device->seek(AREA_HEADER, 0, IO_WRITE);
+        device->writeDataSeg(data.data(), 2048);
+    } catch (const ErrorJump& e) {
+        raised = e.number;
+    }
+    MenuPreDisplayFunction = saved;
+    EXPECT_EQ(raised, 710);
+    EXPECT_FALSE(VideoTapeDevice::transferring());
+    EXPECT_EQ(Clip[17].size(), 0u) << "the data segment's temporary clip is left";
+    EXPECT_EQ(getNbFreeFrames(), freeFrames) << "its frames are still taken";
+}
+
 // A pen press in the second run of a grab ends it with the device's read error and the
 // operator's text; the first run's frames are in place, the device keeps no reference of its
 // own (the discard frame, the temporary clip's), and the caller gives back what it was handed.
@@ -995,5 +1040,150 @@ TEST_F(OlderArchiveOnDeck, RefusalsRaiseTheirTextAndLoadNothing) {
         EXPECT_EQ(getNbFreeFrames(), freeFrames);
     }
 }
+
+} // namespace
+
+namespace {
+
+// The deck behind a fault injector on its serial line.
+class VideoTapeOnFaultyDeck : public VideoTapeOnDeck {
+protected:
+    void SetUp() override {
+        VideoTapeOnDeck::SetUp();
+        if (HasFatalFailure()) return;
+        VtrLocationProcess(2);
+        VtrCloseCurrent();
+        VtrResetDefinitions();
+        std::string why;
+        const std::string link = (deck->dir() / "injected").string();
+        ASSERT_TRUE(injector.Start(link, deck->link(), true, "", &why)) << why;
+        ASSERT_NE(simtest::OpenVtrAt(link, "LTC"), nullptr);
+        Vtr[VtrCurrent].preroll = 25;
+        Vtr[VtrCurrent].playDelay = -1;
+        Vtr[VtrCurrent].recordDelay = 0;
+    }
+    void TearDown() override {
+        VideoTapeOnDeck::TearDown();
+        injector.Stop();
+    }
+    // The number of the error an action raised, or -1.
+    static int Raised(const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const ErrorJump& e) {
+            return e.number;
+        }
+        return -1;
+    }
+    sim::LineInjector injector;
+};
+
+struct DeckFault {
+    const char* name;
+    sim::LineInjector::Kind kind;
+    bool onLoad; // the fault comes while the clip is read back, else while it is saved
+};
+
+class VideoTapeDeckFault : public VideoTapeOnFaultyDeck,
+                           public ::testing::WithParamInterface<DeckFault> {};
+
+// A deck that stops answering, or cuts its replies short, while a clip is saved to the tape or
+// read back from it: the operation ends in a numbered error or a failed status, never as done;
+// the device leaves nothing of its own behind (no temporary clip, no frame taken); the clip on
+// the desktop and the archive's earlier clip are kept, and with the deck answering again the
+// earlier clip comes back from the tape.
+TEST_P(VideoTapeDeckFault, EndsInAnErrorKeepingTheArchiveAndTheClips) {
+    const DeckFault& t = GetParam();
+    clipmgttest::Desk desk;
+    ClipRecord* first = ClipStoreForTest::MakeClip(0, 3, 1);
+    ClipSetName(first, "first");
+    ClipRecord* second = ClipStoreForTest::MakeClip(1, 3, 20);
+    ClipSetName(second, "second");
+    {
+        std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+        ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+        ArchiveManager m(nullptr, *device, kTapeWidth, TapeHeight, 130);
+        ASSERT_TRUE(m.format("tape", "Archive", "", 51000).ok()) << ArchivingDevice::errorStr;
+        ASSERT_TRUE(m.add(new ReelEntry(0, nullptr)).ok()) << ArchivingDevice::errorStr;
+        ASSERT_TRUE(m.updateCatalog().ok()) << ArchivingDevice::errorStr;
+    }
+    if (t.onLoad) {
+        // The first clip leaves the framestore: the load reads it from the tape.
+        ReelErase(0);
+        ReelErase(REEL_OFF_DESKTOP);
+    }
+    const int freeFrames = getNbFreeFrames();
+    const int stopOnExit = VtrStopOnExit;
+    int raised = -1;
+    bool ok = true;
+    std::string why;
+    {
+        std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+        ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+        ArchiveManager m(nullptr, *device, kTapeWidth, TapeHeight, 130);
+        ASSERT_TRUE(m.open().ok()) << ArchivingDevice::errorStr;
+        injector.Arm(t.kind, sim::LineInjector::ANY, -1);
+        testing::internal::CaptureStdout();
+        raised = Raised([&] {
+            if (t.onLoad) {
+                m.getCatalog()->setSelectedFlag(1, 0);
+                const KqStatus st = m.restoreSelected(5, -1, 0);
+                ok = st.ok();
+                why = (const char*)st.info();
+            } else {
+                const KqStatus st = m.add(new ReelEntry(1, nullptr));
+                ok = st.ok();
+                why = (const char*)st.info();
+            }
+        });
+        testing::internal::GetCapturedStdout();
+        injector.Clear();
+        EXPECT_GT(injector.Injected(), 0);
+        EXPECT_TRUE(raised >= 0 || !ok) << t.name << ": the operation ended as done";
+        if (raised >= 0) VtrError();
+        EXPECT_EQ(Clip[17].size(), 0u) << "a temporary clip is left on reel 17";
+        // A failed status says why.
+        if (raised < 0) EXPECT_FALSE(why.empty());
+        if (!t.onLoad) {
+            // The catalogue as it was: written back, it names the first clip alone.
+            EXPECT_TRUE(m.updateCatalog().ok()) << ArchivingDevice::errorStr;
+        }
+    }
+    EXPECT_EQ(VtrStopOnExit, stopOnExit) << "the deck's stop on exit is not given back";
+    EXPECT_EQ(Clip[5].size(), 0u) << "a clip loaded in part";
+    EXPECT_EQ(getNbFreeFrames(), freeFrames) << "frames taken by the failed " << t.name;
+    ASSERT_EQ(Clip[1].size(), 1u);
+    EXPECT_EQ(Clip[1][0], second) << "the clip on the desktop is kept";
+
+    // The deck answers again: the archive holds the first clip, which comes back.
+    if (!t.onLoad) {
+        ReelErase(0);
+        ReelErase(REEL_OFF_DESKTOP);
+    }
+    std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+    ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+    ArchiveManager m(nullptr, *device, kTapeWidth, TapeHeight, 130);
+    ASSERT_TRUE(m.open().ok()) << ArchivingDevice::errorStr;
+    EXPECT_EQ(m.getCatalog()->getNbEntries(), 1);
+    m.getCatalog()->setSelectedFlag(1, 0);
+    ASSERT_TRUE(m.restoreSelected(5, -1, 0).ok()) << ArchivingDevice::errorStr;
+    ASSERT_EQ(Clip[5].size(), 1u);
+    ClipRecord* back = Clip[5][0];
+    EXPECT_STREQ(back->name, "first");
+    ASSERT_EQ(back->Frames, 3);
+    std::vector<uint8_t> frame(FrameBufferSize);
+    for (int i = 0; i < 3; ++i) {
+        ReadFrame(back->table[i].No, frame.data());
+        EXPECT_LT(Distance(frame, 1 + i), 4.0) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, VideoTapeDeckFault,
+    ::testing::Values(DeckFault{"silent_save", sim::LineInjector::DROP, false},
+                      DeckFault{"cut_save", sim::LineInjector::CUT, false},
+                      DeckFault{"silent_load", sim::LineInjector::DROP, true},
+                      DeckFault{"cut_load", sim::LineInjector::CUT, true}),
+    [](const ::testing::TestParamInfo<DeckFault>& info) { return info.param.name; });
 
 } // namespace
