@@ -6,6 +6,7 @@
 // frames into a new clip, whose frames, read back with fsvol beside the program, are the
 // recorder's.
 #include "app/screentest.h"
+#include "reels/reeldraw.h"
 #include "sim/ddrtest.h"
 #include "testsupport/soak/drawnlist.h"
 
@@ -176,6 +177,33 @@ TEST_F(RecordOnScreen, ADumpInOnBoardOneTakesTheRecordersFramesIntoANewClip) {
         << Log();
     Settle();
     ExpectPage("app", "record_board1_dumpin.png");
+    // The short reel's pictures are narrow: each one's frame number is there whole under it,
+    // 00001 to 00005 (golden crop of the five pictures and their labels).
+    {
+        const soak::DrawnList list = Listed();
+        int left = 1 << 30, right = 0, top = 0, bottom = 0;
+        for (const soak::DrawnPicture& p : list.pictures)
+            if (p.reel == list.reels[0].reel) {
+                left = std::min(left, p.x);
+                right = std::max(right, p.x + p.width);
+                top = p.y + p.height; // the program's rows count from the bottom
+                bottom = p.y - REEL_LABEL_BAND;
+            }
+        ASSERT_LT(left, right) << "no picture on the reel";
+        const Shot shot = Capture();
+        ASSERT_TRUE(shot);
+        // The window is one row shorter than the screen and starts one row below its top.
+        const int x0 = std::max(0, left - 6), y0 = std::max(0, (screenHeight - 2) - (top + 1));
+        testsupport::Picture labels;
+        labels.width = std::min(shot->width - x0, right - left + 12);
+        labels.height = std::min(shot->height - y0, top - bottom + 2);
+        for (int y = 0; y < labels.height; ++y)
+            labels.rgb.insert(labels.rgb.end(), shot->At(x0, y0 + y),
+                              shot->At(x0, y0 + y) + size_t(labels.width) * 3);
+        EXPECT_TRUE(testsupport::MatchesGolden(std::make_shared<testsupport::Picture>(labels),
+                                               testsupport::SourceDir() / "app/testdata" /
+                                                   "record_reel_labels.png"));
+    }
 
     constexpr int W = 720, H = 576;
     const std::string store = testsupport::ReadFile(deck->dir().path() / "store");

@@ -593,7 +593,9 @@ void VideoEntry::restoreOnReel(MoClip* c, int reel, int position) {
     std::vector<int> numbers(size_t(count > 0 ? count : 0));
     for (long i = 0; i < count; ++i)
         numbers[size_t(i)] = int(frames[i]);
-    if (!c) {
+    // A virtual source saved off the desktop without frames (a shot of black, say) is shown
+    // from its frame number and length: it needs no record beside the clips that use it.
+    if (!c || (count == 0 && reel == REEL_OFF_DESKTOP && c->isA(MB_CLASS_VSRC_VIRTUAL))) {
         giveBack(numbers);
         return;
     }

@@ -12,6 +12,7 @@
 #include "menu/cursor.h"
 #include "menu/menu.h"
 #include "reels/cliptimecode.h"
+#include "reels/reels.h"
 #include "reels/roles.h"
 #include "reels/softedit.h"
 
@@ -36,6 +37,15 @@ void ReleaseMade() {
                 m->clip = nullptr;
                 m->placeholder = 0;
             }
+    // A stand-in that repeats one frame (black, the unavailable frame, a freeze) is shown by a
+    // shot from its frame number and length alone: its record off the desktop would only hold
+    // that frame for nobody, and be saved and restored with every desktop. The montage's own
+    // record keeps its references.
+    for (MoClip* c : Made) {
+        if (!c->isA(MB_CLASS_VSRC_VIRTUAL)) continue;
+        short reel = -1, pos = -1;
+        if (ReelClipOfObject(c, &reel, &pos) && reel == REEL_OFF_DESKTOP) ClipDelete(reel, pos);
+    }
     for (MoClip* c : Made)
         objUnref(c);
     Made.clear();

@@ -34,6 +34,9 @@ namespace {
 
 constexpr int NOMINAL_PROXY_WIDTH = 180, NOMINAL_PROXY_HEIGHT = 135;
 constexpr int STACK_STRIPS = 5, STACK_DEPTH = 4, STACK_STEP = 5;
+// Where the reel label look puts its text inside its box: inset from each side, and up from the
+// bottom.
+constexpr int LABEL_MARGIN = 4, LABEL_BASELINE = 3;
 
 int CurrentStyle = 0;    // DisplayList row shown now
 bool ShowsReels = false; // the page shown draws reels: the Reels style, or Reel items of its own
@@ -161,6 +164,24 @@ int FetchPicture(int frame, int w, int h, int* code) {
 void LabelAt(int look, int x, int y, int w, int h, const char* text, int colour) {
     if (look < 0 || !text || !*text) return;
     MenuDrawItem(look, 0, x, y, w, h, text, 0, 0, colour, 0);
+}
+
+// The frame label under a picture of a horizontal reel. A label wider than the look leaves
+// room for inside a narrow picture (the short reels of the deck pages) is drawn whole, centred
+// on the picture's box, as long as it stays clear of the next picture's; only a longer one is
+// cut to the box.
+void FrameLabelBelow(int x, int y, int w, int h, int spacing, const char* text, int colour) {
+    const int look = MenuHorizontalFrameTcodeButton;
+    if (look < 0 || !text || !*text) return;
+    const unsigned font = MenuFonts[0].font;
+    const int whole = font ? kqGetStrWidth(&font, text) : 0;
+    if (whole <= 0 || whole + 2 * LABEL_MARGIN <= w || whole > w + spacing - 2) {
+        LabelAt(look, x, y, w, h, text, colour);
+        return;
+    }
+    LabelAt(look, x, y, w, h, " ", colour); // the box alone
+    Colour(colour);
+    MenuPrintAt(font, x + (w - whole) / 2, y + LABEL_BASELINE, "%s", text);
 }
 
 void PositionBar(const ClipRecord* c, int index, int vertical, int x, int y, int w, int h,
@@ -357,8 +378,7 @@ void FramesVideolaNumberDisplay(ClipRecord* c, int index, int reel, int vertical
     if (vertical)
         LabelAt(MenuVerticalFrameTcodeButton, x, y, w, REEL_LABEL_HEIGHT, text, colour);
     else
-        LabelAt(MenuHorizontalFrameTcodeButton, x, y - REEL_LABEL_BAND + 4, w, REEL_LABEL_BAND - 6,
-                text, colour);
+        FrameLabelBelow(x, y - REEL_LABEL_BAND + 4, w, REEL_LABEL_BAND - 6, spacing, text, colour);
     ClipNameLabel(c, index, text, sizeof text);
     LabelAt(vertical ? MenuVerticalNameButton : MenuHorizontalNameButton, x,
             y + h - REEL_LABEL_HEIGHT, w, REEL_LABEL_HEIGHT, text, MenuFrameInActiveColor);

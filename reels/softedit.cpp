@@ -304,7 +304,9 @@ ClipFrameRecord EntryOf(MoClip* clip, int i, int mode, bool* missing) {
     if (c && i >= 0 && i < c->Frames) {
         e = c->table[i];
     } else if (clip && clip->isA(MB_CLASS_VSRC_VIRTUAL)) {
+        // As a virtual source's record holds it: frame 8 is the unavailable frame there.
         e.No = static_cast<MoVSrcVirtual*>(clip)->getFrameNumber();
+        if (e.No == CLIP_BLACK_FRAME) e.flags = CLIP_FRAME_STATE_2;
     }
     if (e.No == CLIP_BLACK_FRAME && !(e.flags & CLIP_FRAME_STATE_2) && missing) *missing = true;
     return e;
