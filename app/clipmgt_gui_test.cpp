@@ -1423,8 +1423,9 @@ TEST_F(VideoTapeWalk, TwoClipsOneWithSoundGoToTheTapeAndComeBackAfterARestart) {
             ASSERT_TRUE(kept) << c.name;
             if (c.frameNumbers != kept->frameNumbers)
                 std::printf("WALK: %s loaded beside its clip on new frames\n", c.name.c_str());
-            if (c.name.rfind("shot", 0) == 0)
+            if (c.name.rfind("shot", 0) == 0) {
                 EXPECT_EQ(c.frameNumbers, kept->frameNumbers) << c.name << ": frames written again";
+            }
         }
     }
     Press(ExitX, ButtonY);

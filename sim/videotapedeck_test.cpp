@@ -1143,7 +1143,9 @@ TEST_P(VideoTapeDeckFault, EndsInAnErrorKeepingTheArchiveAndTheClips) {
         if (raised >= 0) VtrError();
         EXPECT_EQ(Clip[17].size(), 0u) << "a temporary clip is left on reel 17";
         // A failed status says why.
-        if (raised < 0) EXPECT_FALSE(why.empty());
+        if (raised < 0) {
+            EXPECT_FALSE(why.empty());
+        }
         if (!t.onLoad) {
             // The catalogue as it was: written back, it names the first clip alone.
             EXPECT_TRUE(m.updateCatalog().ok()) << ArchivingDevice::errorStr;
