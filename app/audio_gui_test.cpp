@@ -23,29 +23,12 @@ protected:
     void SetUp() override {
         ProgramOnScreen::SetUp();
         // What the page records comes from a file: four seconds of a 440 Hz tone.
-        std::vector<int16_t> input(48000 * 4 * 2);
-        for (size_t i = 0; i < input.size(); ++i)
-            input[i] =
-                int16_t(std::lround(8000 * std::sin(2 * M_PI * 440 * double(i / 2) / 48000)));
-        testsupport::WriteFile(
-            home / "input.raw",
-            std::string(reinterpret_cast<const char*>(input.data()), input.size() * 2));
-        testsupport::WriteFile(home / "asound.conf",
-                               "pcm.nullpcm { type null; }\npcm.!default { type file; slave.pcm "
-                               "\"nullpcm\"; file \"" +
-                                   (home / "played.raw").string() + "\"; infile \"" +
-                                   (home / "input.raw").string() + "\"; format \"raw\"; }\n");
-        env.push_back("ALSA_CONFIG_PATH=" + (home / "asound.conf").string());
+        WriteToneInput();
+        SoundDeviceOnFiles();
     }
     // Main, Effects, Editing, Audio, and Select with the clip on the first reel.
     void SelectOnTheAudioPage() {
-        PressLogged(160, 562, "[Editing]");
-        ASSERT_TRUE(Drawn(760, 650, 140, 44)) << "the Audio button";
-        PressLogged(830, 672, "[Audio]");
-        Settle();
-        ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "Select";
-        PressLogged(80, 922, "[Select]");
-        Press(640, 265); // the bars on the first reel
+        SelectTheFirstReelsClipOnTheAudioPage();
         ASSERT_TRUE(WaitFor(home / ".log", "SMPTE bars 100", 10)) << Log();
         Settle();
     }

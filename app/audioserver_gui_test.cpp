@@ -169,13 +169,7 @@ TEST_F(ProgramOnScreen, OnTheServerARecordingShowsSavesAndIsAskedAboutOnce) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     MakeBarsWithTone();
-    PressLogged(160, 562, "[Editing]");
-    ASSERT_TRUE(Drawn(760, 650, 140, 44)) << "the Audio button";
-    PressLogged(830, 672, "[Audio]");
-    Settle();
-    ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "Select";
-    PressLogged(80, 922, "[Select]");
-    Press(640, 265); // the bars on the first reel
+    SelectTheFirstReelsClipOnTheAudioPage();
     Settle();
     // The light pixels of the left waveform display (its strip; the cells are black, green, red).
     auto stripPixels = [&] {
@@ -246,13 +240,7 @@ TEST_F(ProgramOnScreen, OnTheServerARecordingKeptByNothingIsAnErrorAndNoTake) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     MakeBarsWithTone();
-    PressLogged(160, 562, "[Editing]");
-    ASSERT_TRUE(Drawn(760, 650, 140, 44)) << "the Audio button";
-    PressLogged(830, 672, "[Audio]");
-    Settle();
-    ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "Select";
-    PressLogged(80, 922, "[Select]");
-    Press(640, 265); // the bars on the first reel
+    SelectTheFirstReelsClipOnTheAudioPage();
     Settle();
     const Shot before = Capture();
     ASSERT_TRUE(before);

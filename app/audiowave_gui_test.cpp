@@ -71,13 +71,7 @@ protected:
         fs::create_directories(home / "audio");
         ASSERT_EQ(AiffWrite((home / "audio/burst.aiff").c_str(), Burst(sound)), AIFF_OK);
         // What the local device records: four seconds of a 440 Hz tone on both channels.
-        std::vector<int16_t> input(48000 * 4 * 2);
-        for (size_t i = 0; i < input.size(); ++i)
-            input[i] =
-                int16_t(std::lround(kInputTone * std::sin(2 * M_PI * 440 * double(i / 2) / 48000)));
-        testsupport::WriteFile(
-            home / "input.raw",
-            std::string(reinterpret_cast<const char*>(input.data()), input.size() * 2));
+        WriteToneInput(kInputTone);
         if (device == Device::Server) {
             const std::string server = (testsupport::BinDir() / "sim-audioserver").string();
             fs::create_directories(home / "audiostore");
@@ -91,25 +85,14 @@ protected:
                                             "\nAudioDevice \"Zozuv\", \"48000HZ\"\nAudioServer \"" +
                                             server + "\"\n");
         } else {
-            testsupport::WriteFile(home / "asound.conf",
-                                   "pcm.nullpcm { type null; }\npcm.!default { type file; "
-                                   "slave.pcm \"nullpcm\"; file \"" +
-                                       (home / "played.wav").string() + "\"; infile \"" +
-                                       (home / "input.raw").string() + "\"; format \"wav\"; }\n");
-            env.push_back("ALSA_CONFIG_PATH=" + (home / "asound.conf").string());
+            SoundDeviceOnFiles("played.wav", "wav");
         }
         env.push_back(DrawnItemsEnv());
     }
     const Device device;
     const Sound sound;
     void OpenTheAudioPageOnTheBars() {
-        PressLogged(160, 562, "[Editing]");
-        ASSERT_TRUE(Drawn(760, 650, 140, 44)) << "the Audio button";
-        PressLogged(830, 672, "[Audio]");
-        Settle();
-        ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "Select";
-        PressLogged(80, 922, "[Select]");
-        Press(640, 265); // the bars on the first reel
+        SelectTheFirstReelsClipOnTheAudioPage();
         ASSERT_TRUE(WaitUntil([&] { return Listed().page == "Audio"; }));
         Settle();
     }

@@ -1267,19 +1267,8 @@ class VideoTapeWalk : public VideoTapeArchive {
 protected:
     void SetUp() override {
         VideoTapeArchive::SetUp();
-        std::vector<int16_t> input(48000 * 4 * 2);
-        for (size_t i = 0; i < input.size(); ++i)
-            input[i] =
-                int16_t(std::lround(8000 * std::sin(2 * M_PI * 440 * double(i / 2) / 48000)));
-        testsupport::WriteFile(
-            home / "input.raw",
-            std::string(reinterpret_cast<const char*>(input.data()), input.size() * 2));
-        testsupport::WriteFile(home / "asound.conf",
-                               "pcm.nullpcm { type null; }\npcm.!default { type file; slave.pcm "
-                               "\"nullpcm\"; file \"" +
-                                   (home / "played.raw").string() + "\"; infile \"" +
-                                   (home / "input.raw").string() + "\"; format \"raw\"; }\n");
-        env.push_back("ALSA_CONFIG_PATH=" + (home / "asound.conf").string());
+        WriteToneInput();
+        SoundDeviceOnFiles();
     }
     int shotNo = 0;
     void Snap(const std::string& name) {

@@ -265,7 +265,7 @@ TEST_F(DdrLoginPageOnScreen, TheLineShowsWhatThePageSaysAndMainIsWholeWhereThePi
     PressLogged(1210, 32, "[Return]");
     ASSERT_TRUE(Drawn(530, 770, 150, 44)) << "the Main page again";
     Settle();
-    ExpectPage("app", "main_after_recorder_board2.png");
+    ExpectPage("app", "main_board2.png");
     ExitFromMain(*program);
 }
 

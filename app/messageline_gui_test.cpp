@@ -1,5 +1,5 @@
-// The message line at the foot of every page, in the running program: what it said last is
-// drawn again whenever a page is drawn (a page opened, Return back to the one before), start-up's
+// The message line at the foot of every page, in the running program: what a page said is drawn
+// again whenever that page is drawn again, another page opens with an empty line, start-up's
 // own word is gone from it once start-up is over, and a setup load or save of the 3D page does
 // not leave its "Loading" or "Saving" there once it is done. Each check reads both the program's
 // list of what it drew and the pixels of the line in the window.
@@ -63,10 +63,10 @@ TEST_F(MessageLineOnScreen, MainAfterStartUpShowsNoInitialising) {
     ExitFromMain(z);
 }
 
-// What the line said last stays on it as pages are drawn: the Batch page's entry words, said on
-// that page, are there again on the Effects page after Return, on Main after Return, and on a
-// page opened from Main.
-TEST_F(MessageLineOnScreen, TheLastMessageIsDrawnAgainWithEveryPage) {
+// Another page opens with an empty line: the Batch page's entry words are not on the Effects page
+// after Return, nor on Main, nor on a page opened from Main. (The page drawn again keeps them: the
+// VTR page's words after board 2's live window closes over it.)
+TEST_F(MessageLineOnScreen, AnotherPageOpensWithAnEmptyLine) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     PressLogged(330, 892, "[Effects]");
@@ -80,15 +80,15 @@ TEST_F(MessageLineOnScreen, TheLastMessageIsDrawnAgainWithEveryPage) {
     PressLogged(ExitX, ButtonY, "[Return]");
     ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
     ASSERT_TRUE(Drawn(330, 140, 300, 44)) << "the Effects page again";
-    ExpectLineSays(entered, "the Effects page after Return");
+    ExpectLineEmpty("the Effects page after Return");
 
     PressLogged(ExitX, ButtonY, "[Return]");
     ASSERT_TRUE(Drawn(330, 870, 300, 44)) << "Main again";
-    ExpectLineSays(entered, "Main after Return");
+    ExpectLineEmpty("Main after Return");
 
     PressLogged(60, 892, "[Menus]");
     ASSERT_TRUE(WaitUntil([&] { return Listed().page == "Menus"; })) << Listed().page;
-    ExpectLineSays(entered, "the Menus page opened from Main");
+    ExpectLineEmpty("the Menus page opened from Main");
     PressLogged(ExitX, ButtonY, "[Return]");
     ASSERT_TRUE(Drawn(330, 870, 300, 44)) << "Main again";
     ExitFromMain(z);

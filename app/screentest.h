@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -963,6 +965,40 @@ protected:
     // xdotool's commands (testsupport::ScreenSession::Xdotool) sent to the program's server.
     void Xdotool(const std::string& commands) {
         ASSERT_TRUE(session.Xdotool(commands)) << "xdotool" << commands;
+    }
+
+    // The line input of the machine's own sound device: four seconds of a 440 Hz tone of the
+    // amplitude given on both channels, in the home's input.raw.
+    void WriteToneInput(int amplitude = 8000) {
+        std::vector<int16_t> input(48000 * 4 * 2);
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] = int16_t(
+                std::lround(amplitude * std::sin(2 * M_PI * 440 * double(i / 2) / 48000)));
+        testsupport::WriteFile(
+            home / "input.raw",
+            std::string(reinterpret_cast<const char*>(input.data()), input.size() * 2));
+    }
+    // The machine's own sound device on files (ALSA's file plug-in): it records input.raw and
+    // writes what it plays to the home's file of the name given, in the format given.
+    void SoundDeviceOnFiles(const std::string& played = "played.raw",
+                            const std::string& format = "raw") {
+        testsupport::WriteFile(home / "asound.conf",
+                               "pcm.nullpcm { type null; }\npcm.!default { type file; slave.pcm "
+                               "\"nullpcm\"; file \"" +
+                                   (home / played).string() + "\"; infile \"" +
+                                   (home / "input.raw").string() + "\"; format \"" + format +
+                                   "\"; }\n");
+        env.push_back("ALSA_CONFIG_PATH=" + (home / "asound.conf").string());
+    }
+    // From Main: Editing, Audio, and Select pressed on the first reel's clip.
+    void SelectTheFirstReelsClipOnTheAudioPage() {
+        PressLogged(160, 562, "[Editing]");
+        ASSERT_TRUE(Drawn(760, 650, 140, 44)) << "the Audio button";
+        PressLogged(830, 672, "[Audio]");
+        Settle();
+        ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "Select";
+        PressLogged(80, 922, "[Select]");
+        Press(640, 265);
     }
 
     PrivateScreen screen;

@@ -74,7 +74,7 @@ TEST_F(VtrLiveBoardOnScreen, MainToVtrShowsTheDeckInTheBoardsLiveWindow) {
     ASSERT_TRUE(Drawn(270, 770, 120, 44));
     EXPECT_TRUE(WaitUntil([&] { return ShownCode() == -1; })) << z.out();
     Settle();
-    ExpectPage("app", "main_after_vtr_board2.png");
+    ExpectPage("app", "main_board2.png");
 }
 
 // Board 1 shows its live input in its own window at the video window's origin and loops it to

@@ -83,6 +83,9 @@ std::string ToldWords;
 // Messages told on the main thread so far, and the count as the last MessageDoing left it (0:
 // none waits for its MessageDone).
 unsigned long ToldCount = 0, DoingAt = 0;
+// The page the line's words were told on, the press they were told in, and the presses so far.
+int ToldPage = -1;
+unsigned long ToldPress = 0, PressCount = 0;
 
 std::string Words(const char* text) {
     std::string w;
@@ -102,6 +105,8 @@ void BeforeTold(const char* text) {
     const bool repeated = words == ToldWords;
     ToldWords = std::move(words);
     ++ToldCount;
+    ToldPage = MessageHooks.currentPage ? MessageHooks.currentPage() : -1;
+    ToldPress = PressCount;
     if (MessageBeforeTold) MessageBeforeTold(text, repeated);
 }
 
@@ -201,6 +206,22 @@ void MessageDone() {
     if (!still) return;
     MessageBuffer[0] = '\0';
     if (MessageHooks.emptied) MessageHooks.emptied();
+}
+
+void MessagePressBegins() {
+    ++PressCount;
+}
+
+bool MessageKeptOn(int page) {
+    if (MessageBuffer[0] == '\0') return false;
+    if (page == ToldPage) return true;
+    if (ToldPress == PressCount) {
+        // Told in the press that opened this page (or before the first press): its words.
+        ToldPage = page;
+        return true;
+    }
+    MessageBuffer[0] = '\0';
+    return false;
 }
 
 void MessageLogNote(const char* text) {

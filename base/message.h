@@ -63,9 +63,15 @@ const char* MessageText(int number); // null when unset or rejected
 // count moving on, as a process's progress does). It must not raise. Null: nothing.
 extern void (*MessageBeforeTold)(const char* text, bool repeated);
 
-// Shows numbered message n on the message line at once. The line keeps the text: every later
-// drawing of a page with a message area draws it again, until another message replaces it.
+// Shows numbered message n on the message line at once. The line keeps the text for its page:
+// every later drawing of that page draws it again, until another message replaces it. Another
+// page opens with an empty line, unless the text was told in the press that opened it.
 void MessageDisplay(int number, ...);
+// A press of the operator's begins (not one taken inside another, such as a confirmation).
+void MessagePressBegins();
+// Whether the line keeps its text on page, now being drawn: true when the text was told on it or
+// in the press that opened it (it then belongs to page); otherwise the line is emptied.
+bool MessageKeptOn(int page);
 // A message that tells of work while it is being done ("Loading NAME", "Initialising."): shown
 // as MessageDisplay shows it. MessageDone, called once that work has ended, empties the line when
 // it still shows those words (nothing has been told since: an error, what the work found), so

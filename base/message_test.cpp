@@ -224,4 +224,34 @@ TEST_F(MessageTest, WordsOfWorkGoingOnAreTakenBackOnceItIsDone) {
     EXPECT_EQ(emptied, 0);
 }
 
+// The line keeps its words for the page they were told on, or for the page the press that told
+// them opened; another page, opened by a later press, finds the line empty.
+TEST_F(MessageTest, TheLineKeepsItsWordsForThePageTheyWereToldOn) {
+    static int page = 0;
+    MessageHooks.currentPage = [] { return page; };
+    page = 3;
+    MessagePressBegins();
+    MessageDisplay(0, "told on 3");
+    EXPECT_TRUE(MessageKeptOn(3)) << "the page drawn again";
+    // The same press opens page 5: the words go with it, and page 5 keeps them from then on.
+    page = 5;
+    EXPECT_TRUE(MessageKeptOn(5));
+    MessagePressBegins();
+    EXPECT_TRUE(MessageKeptOn(5)) << "drawn again after a later press";
+    EXPECT_STREQ(MessageBuffer, "told on 3");
+    // A later press opens page 7: the line is empty there, and stays so back on page 5.
+    MessagePressBegins();
+    page = 7;
+    EXPECT_FALSE(MessageKeptOn(7));
+    EXPECT_STREQ(MessageBuffer, "");
+    EXPECT_FALSE(MessageKeptOn(5));
+    // Words of background work drawn on a page belong to it.
+    MessageBackground(-1, 0, "transfer done");
+    MessageCheck();
+    MessagePressBegins();
+    EXPECT_TRUE(MessageKeptOn(7));
+    EXPECT_FALSE(MessageKeptOn(8));
+    MessageHooks.currentPage = nullptr;
+}
+
 } // namespace

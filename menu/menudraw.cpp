@@ -338,8 +338,8 @@ void MenuDisplay() {
     DrawContext c{Pass::Full};
     MenuMessageAreaPlaced();
     MenuWalk(MenuCurrent, false, DrawVisit, &c);
-    // The message line is part of the page: what it said last is drawn with the page, whichever
-    // page it was said on, so that drawing a page never loses it from the screen.
+    // The message line is part of the page: what was said on it last is drawn with the page, so
+    // that drawing the page again (an expose, a redraw) never loses it from the screen.
     if (MenuMessageAreaPlaced() && GraphicsInitFlag) MenuMessageDrawInPage();
     HelpDisplay(0);
     if (!c.video && MenuHooks.videoOutput) MenuHooks.videoOutput(0);

@@ -40,7 +40,7 @@ void MenuMessageDraw(const MessageArea& a, const char* text, int fullState) {
 
 void MenuMessageDrawInPage() {
     const MessageArea& a = MessagePlace;
-    if (!GraphicsInitFlag || MessageBuffer[0] == '\0' || a.width <= 0 || a.height <= 0) return;
+    if (!GraphicsInitFlag || a.width <= 0 || a.height <= 0 || !MessageKeptOn(MenuCurrent)) return;
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     DrawBack(a, MessageBuffer);
     glPopAttrib();

@@ -352,6 +352,7 @@ int Dispatch(int option, bool modal, int index, Came came) {
         Depth() { ++depth; }
         ~Depth() { --depth; }
     } in;
+    if (depth == 1) MessagePressBegins();
     const int r = DispatchPress(option, modal, index, came);
     if (depth == 1 && r != 0) MessageDone();
     return r;
