@@ -522,10 +522,14 @@ void TapeSaveTar(void* arg) {
     d->saveFinished.store(1, std::memory_order_release);
 }
 
+// A load that moves no frame ends as a read that failed at once: the idle check takes the clip,
+// none of whose frames holds a picture, off the reels and gives its frames back. Left there, it
+// would show a length the desktop's save, which keeps only frames written, does not keep.
 void TapeLoadTar(void* arg) {
     auto* d = static_cast<TapeDeviceRecord*>(arg);
     std::printf("TAR Format not supported yet\n");
     d->loadClip->state = 0;
+    d->loadFailed = 1;
     d->loadFinished.store(1, std::memory_order_release);
 }
 

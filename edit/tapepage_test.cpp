@@ -424,6 +424,8 @@ TEST_F(TapePage, TheEightBitSwitchWritesRgbRowsThatLoadBackAsTheFrames) {
         EXPECT_EQ(Picture(Clip[2][0], i), Picture(clip, i)) << i;
 }
 
+// The second format's load moves no frame: no clip of frames that hold no picture is left on
+// the reels (the desktop would not keep it), and the frames it took go back.
 TEST_F(TapePage, ATapeOfTheSecondFormatRunsItsTaskAndTurnsTheDeviceToIt) {
     const std::string file = dir / "tar.stream";
     TapeHeader h;
@@ -435,12 +437,35 @@ TEST_F(TapePage, ATapeOfTheSecondFormatRunsItsTaskAndTurnsTheDeviceToIt) {
     const std::string line = "Tape \"PYREL\", \"Disk\", \"" + file + "\", 4096";
     ASSERT_EQ(TapeConfig(line.c_str()), 1);
     TapeDeviceChanged();
+    const int available = getNbAvailableFrames();
     TapeLoadAt(2, -1);
     Finish(0);
     EXPECT_EQ(Tape[0].format, 1);
-    ASSERT_EQ(Clip[2].size(), 1u);
-    EXPECT_EQ(Clip[2][0]->Frames, 2);
-    EXPECT_EQ(Clip[2][0]->state, 0);
+    EXPECT_TRUE(Clip[2].empty()) << Clip[2].size() << " clip(s) left, with no picture";
+    EXPECT_EQ(getNbAvailableFrames(), available);
+    EXPECT_FALSE(TapeLoadActive);
+}
+
+// A clip saved while the page is set to the second format leaves only the header; loading that
+// tape back adds nothing to the reels, while the clip saved stays as it was.
+TEST_F(TapePage, ASaveAndLoadInTheSecondFormatLeaveNoClipWithoutPictures) {
+    const std::string file = dir / "tar-save.stream";
+    ASSERT_EQ(TapeConfig(("Tape \"PYREL\", \"Disk\", \"" + file + "\", 4096").c_str()), 1);
+    TapeDeviceChanged();
+    ClipRecord* clip = ClipStoreForTest::MakeClip(1, 3, 5);
+    std::snprintf(clip->name, sizeof clip->name, "noon");
+    TapeFormat = 1;
+    TapeSettingsChanged();
+    TapeSaveClip(clip);
+    Finish(0);
+    EXPECT_EQ(testsupport::ReadFile(file).size(), size_t(TAPE_HEADER_SIZE));
+    const int available = getNbAvailableFrames();
+    TapeLoadAt(1, -1);
+    Finish(0);
+    ASSERT_EQ(Clip[1].size(), 1u);
+    EXPECT_EQ(Clip[1][0], clip);
+    EXPECT_EQ(ClipFramesWritten(clip), 3);
+    EXPECT_EQ(getNbAvailableFrames(), available);
 }
 
 TEST(TapePlacementTest, CentreFitAndFillPlaceThePictureAsTheModeSays) {
