@@ -133,9 +133,11 @@ TEST_F(AudioOnScreen, ThePlayPagesMetersAndPlayDisplaysFollowTheSound) {
     EXPECT_TRUE(WaitUntil([&] { return Differ(resting, Capture(), meters); }))
         << "the meters stayed as they were";
     // The displays show the frame played: they move on from the first frame's cells.
-    for (const auto& [region, what] : {std::pair{left, "left"}, std::pair{right, "right"}})
-        EXPECT_TRUE(WaitUntil([&] { return Differ(resting, Capture(), region); }))
+    for (const auto& [region, what] : {std::pair{left, "left"}, std::pair{right, "right"}}) {
+        const std::string& shown = region;
+        EXPECT_TRUE(WaitUntil([&] { return Differ(resting, Capture(), shown); }))
             << "the " << what << " play display stayed at the first frame";
+    }
     Press(425, 252); // the press stops the loop
     EXPECT_TRUE(WaitUntil([&] { return !Differ(resting, Capture(), meters); }))
         << "the meters fall back to nothing once play stops";
