@@ -5,6 +5,7 @@
 // the dissolve is the additive dissolve of its pieces worked out with numpy, and a speed change
 // with a mix is the timewarp the Timewarp page makes of the same source.
 #include "edl/edlapi.h"
+#include "edl/edlassemblytest.h"
 #include "edl/edlpage.h"
 
 #include "archive/clipfiles.h"
@@ -35,26 +36,7 @@ namespace {
 
 constexpr int kProbe = 4000; // a byte of the flat part of every frame
 
-// Clip of n frames on a reel whose frame i holds the count of its label (start + i) in its first
-// word and the flat value shade(i) everywhere else.
-ClipRecord* TapeClip(int reel, const char* name, int startCount, int n, int (*shade)(int)) {
-    ClipRecord* c = ReelAllocateClip(reel, 0, -1);
-    std::vector<uint8_t> pixels(FrameBufferSize);
-    for (int i = 0; i < n; ++i) {
-        std::memset(pixels.data(), shade(i), pixels.size());
-        const int count = startCount + i;
-        std::memcpy(pixels.data(), &count, sizeof count);
-        const int frame = allocFreeFrame();
-        WriteFrame(frame, pixels.data());
-        ClipAllocateFrames(c, 1);
-        ClipFramePtr->No = frame;
-    }
-    int h, m, s, f;
-    TCFramesToInts(startCount, &h, &m, &s, &f, FCM_25);
-    SetTimeCode(c, h, m, s, f, FCM_25);
-    c->SoftClip->rename(name, 0);
-    return c;
-}
+using edltest::TapeClip;
 
 int ShadeA(int i) {
     return 20 + i;
@@ -79,37 +61,6 @@ protected:
     static void TearDownTestSuite() {
         delete store_;
         store_ = nullptr;
-    }
-    void SetUp() override {
-        VideoStandard = VIDEO_STANDARD_PAL;
-        saved_ = ClipHooks;
-        savedPage_ = EdlPageHooks;
-        ReelInstallClipHooks();
-        SoftEditInstallClipHooks();
-        ClipHooks.dissolveCompute = DissolveCompute;
-        ClipHooks.dissolveRenderFrame = DissolveRenderFrame;
-        ClipHooks.timewarpDoProcess = TimewarpDoProcess;
-        EdlPageHooks.confirm = [] { return 1; };
-        EdlPageHooks.pickDestination = [] { return RoleSet(ROLE_DESTINATION, 2, -1, 0); };
-        EdlPageHooks.penInterrupt = [] { return 0; };
-        EdlPageHooks.clearInterrupt = [] {};
-        GlobalComputeMode = 1;
-        DissolveOperation = 0;
-        DissolveInfo.FieldMode = 0;
-        TimewarpMixNumeric.value = 0;
-        TimewarpFieldMode = 0;
-        FillGapsMode = 0;
-        std::snprintf(EDLDirectory, sizeof EDLDirectory, "%s", dir.path().c_str());
-    }
-    void TearDown() override {
-        DeleteClipList();
-        edl_forget();
-        for (int r = 0; r < REEL_MAX; ++r)
-            ReelErase(r);
-        ClipHooks = saved_;
-        EdlPageHooks = savedPage_;
-        GlobalComputeMode = 0;
-        VideoStandard = VIDEO_STANDARD_NTSC;
     }
     static int Code(int frame) {
         std::vector<uint8_t> p(FrameBufferSize);
@@ -196,9 +147,8 @@ protected:
         return code;
     }
     testsupport::TempDir dir;
+    edltest::AssemblyHooks hooks{dir.path().c_str()};
     static ClipStoreForTest* store_;
-    ClipHookTable saved_;
-    EdlPageHookTable savedPage_;
 };
 ClipStoreForTest* EdlAssembly::store_ = nullptr;
 

@@ -1,6 +1,7 @@
 // An EDL assembled on a framestore with its desktop: what the assembly leaves on the reels, and
 // what a desktop saved and loaded back as at a restart brings again.
 #include "edl/edlapi.h"
+#include "edl/edlassemblytest.h"
 #include "edl/edlpage.h"
 
 #include "base/library.h"
@@ -27,61 +28,15 @@
 
 namespace edlassemblydesktop {
 
-// Clip of n flat frames on a reel (frame i of shade 20 + i), its timecode at startCount.
-ClipRecord* TapeClip(int reel, const char* name, int startCount, int n) {
-    ClipRecord* c = ReelAllocateClip(reel, 0, -1);
-    std::vector<uint8_t> pixels(FrameBufferSize);
-    for (int i = 0; i < n; ++i) {
-        std::memset(pixels.data(), 20 + i, pixels.size());
-        const int frame = allocFreeFrame();
-        WriteFrame(frame, pixels.data());
-        ClipAllocateFrames(c, 1);
-        ClipFramePtr->No = frame;
-    }
-    int h, m, s, f;
-    TCFramesToInts(startCount, &h, &m, &s, &f, FCM_25);
-    SetTimeCode(c, h, m, s, f, FCM_25);
-    c->SoftClip->rename(name, 0);
-    return c;
+int Shade(int i) {
+    return 20 + i;
 }
 
 class EdlAssemblyOnTheDesktop : public ::testing::Test {
 protected:
-    void SetUp() override {
-        VideoStandard = VIDEO_STANDARD_PAL;
-        saved_ = ClipHooks;
-        savedPage_ = EdlPageHooks;
-        ReelInstallClipHooks();
-        SoftEditInstallClipHooks();
-        ClipHooks.dissolveCompute = DissolveCompute;
-        ClipHooks.dissolveRenderFrame = DissolveRenderFrame;
-        ClipHooks.timewarpDoProcess = TimewarpDoProcess;
-        EdlPageHooks.confirm = [] { return 1; };
-        EdlPageHooks.pickDestination = [] { return RoleSet(ROLE_DESTINATION, 2, -1, 0); };
-        EdlPageHooks.penInterrupt = [] { return 0; };
-        EdlPageHooks.clearInterrupt = [] {};
-        GlobalComputeMode = 1;
-        DissolveOperation = 0;
-        DissolveInfo.FieldMode = 0;
-        TimewarpMixNumeric.value = 0;
-        TimewarpFieldMode = 0;
-        FillGapsMode = 0;
-        std::snprintf(EDLDirectory, sizeof EDLDirectory, "%s", dir.path().c_str());
-    }
-    void TearDown() override {
-        DeleteClipList();
-        edl_forget();
-        for (int r = 0; r < REEL_MAX; ++r)
-            ReelErase(r);
-        ClipHooks = saved_;
-        EdlPageHooks = savedPage_;
-        GlobalComputeMode = 0;
-        VideoStandard = VIDEO_STANDARD_NTSC;
-    }
     ClipStoreForTest store{300};
     testsupport::TempDir dir;
-    ClipHookTable saved_;
-    EdlPageHookTable savedPage_;
+    edltest::AssemblyHooks hooks{dir.path().c_str()};
 };
 
 // What an assembly leaves on the reels, and in a desktop saved and loaded back as at a restart:
@@ -107,8 +62,8 @@ TEST_F(EdlAssemblyOnTheDesktop, NothingButTheMontageAndItsSourcesIsLeftOnTheReel
     ASSERT_EQ(clipMgtResetDesktop(partition.path), 0);
 
     const int a0 = TCIntsToFrames(1, 0, 0, 0, FCM_25), b0 = TCIntsToFrames(2, 0, 0, 0, FCM_25);
-    TapeClip(0, "tape a", a0, 60);
-    TapeClip(1, "tape b", b0, 60);
+    edltest::TapeClip(0, "tape a", a0, 60, Shade);
+    edltest::TapeClip(1, "tape b", b0, 60, Shade);
     testsupport::WriteFile(dir / "leftover.edl",
                            "001 A  V C     01:00:00:00 01:00:00:10 10:00:00:00 10:00:00:10\n"
                            "002 A  V C     01:00:00:10 01:00:00:10 10:00:00:10 10:00:00:10\n"
