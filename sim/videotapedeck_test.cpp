@@ -1061,11 +1061,17 @@ protected:
         Vtr[VtrCurrent].preroll = 25;
         Vtr[VtrCurrent].playDelay = -1;
         Vtr[VtrCurrent].recordDelay = 0;
+        // A deck that stays faulty fails every try alike: two show it as well as the ten an
+        // operator's deck is given.
+        retries = VtrOutputRetryNumeric.value;
+        VtrOutputRetryNumeric.value = 2;
     }
     void TearDown() override {
+        VtrOutputRetryNumeric.value = retries;
         VideoTapeOnDeck::TearDown();
         injector.Stop();
     }
+    int retries = 0;
     // The number of the error an action raised, or -1.
     static int Raised(const std::function<void()>& action) {
         try {
