@@ -135,6 +135,10 @@ TEST_F(OmfOnScreen, ASaveOverAFileThereIsConfirmedOnTheSavePage) {
     PressItem("ModuleStepForward", "[>]");
     PressItem("OMFSave", "[Save]");
     ASSERT_TRUE(MessageShown("shot exists : press Confirm to overwrite it"));
+    // The list of what the page drew is written again as the question is drawn: Confirm is in it
+    // once the page has drawn it.
+    ASSERT_TRUE(WaitUntil([&] { return Listed().Find("Confirm") != nullptr; }, 10))
+        << testsupport::ReadFile(home / "drawn");
     PressItem("Confirm", "[Confirm]");
     EXPECT_TRUE(WaitUntil([&] { return Samples(file) == 2; }, 20)) << Log();
     EXPECT_TRUE(z.running()) << z.err();
