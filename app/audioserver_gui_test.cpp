@@ -75,7 +75,6 @@ TEST_F(ProgramOnScreen, WithTheAudioServerConfiguredTheProgramRunsItsServerAndEn
     EXPECT_TRUE(WaitUntil([&] { return !serverRuns(); }, 10));
 }
 
-
 TEST_F(ProgramOnScreen, ABadReplyOfTheAudioServerIsAnErrorAndTheProgramGoesOnWithoutIt) {
     using testsupport::TcpFault;
     const struct Case {
@@ -140,7 +139,6 @@ TEST_F(ProgramOnScreen, ABadReplyOfTheAudioServerIsAnErrorAndTheProgramGoesOnWit
     }
 }
 
-
 // The Audio page through the server: a recording made on the page shows in the waveforms (the
 // store's samples), Save writes it out before the clip is given it, and Return asks once: a
 // second Return is the answer no and leaves for the Editing page, the clip's own track kept.
@@ -155,7 +153,8 @@ TEST_F(ProgramOnScreen, OnTheServerARecordingShowsSavesAndIsAskedAboutOnce) {
     tone.frames = 96000;
     for (long i = 0; i < tone.frames; ++i)
         for (int c = 0; c < 2; ++c)
-            tone.samples.push_back(int16_t(std::lround(12000 * std::sin(2 * M_PI * 440 * i / 48000.0))));
+            tone.samples.push_back(
+                int16_t(std::lround(12000 * std::sin(2 * M_PI * 440 * i / 48000.0))));
     ASSERT_EQ(AiffWrite((home / "tone.aiff").c_str(), tone), AIFF_OK);
     testsupport::WriteFile(home / "audioserver.cfg",
                            "store " + (home / "audiostore").string() + "\nlog " +
@@ -188,7 +187,8 @@ TEST_F(ProgramOnScreen, OnTheServerARecordingShowsSavesAndIsAskedAboutOnce) {
     PressLogged(830, 872, "[Record]");
     Settle();
     EXPECT_TRUE(WaitUntil([&] { return stripPixels() > 400; }))
-        << "the recording's waveform is not drawn: " << stripPixels() << " light pixels\n" << z.out();
+        << "the recording's waveform is not drawn: " << stripPixels() << " light pixels\n"
+        << z.out();
 
     // Saved before Confirm: the take as an AIFF file of the audio folder.
     ASSERT_TRUE(Drawn(320, 750, 300, 44)) << "Save";
@@ -197,7 +197,8 @@ TEST_F(ProgramOnScreen, OnTheServerARecordingShowsSavesAndIsAskedAboutOnce) {
     TypeName("take");
     const fs::path saved = home / "audio/take.aiff";
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(saved); }))
-        << "nothing saved; the message line says: " << Listed().message << "\n" << z.out();
+        << "nothing saved; the message line says: " << Listed().message << "\n"
+        << z.out();
     AiffSound back;
     if (fs::exists(saved)) {
         ASSERT_EQ(AiffRead(saved.c_str(), &back), AIFF_OK);
@@ -248,9 +249,11 @@ TEST_F(ProgramOnScreen, OnTheServerARecordingKeptByNothingIsAnErrorAndNoTake) {
     ASSERT_TRUE(Drawn(760, 850, 140, 44)) << "Record";
     PressLogged(830, 872, "[Record]");
     EXPECT_TRUE(WaitUntil([&] {
-        return Listed().message.rfind("AUDIO : The audio server kept nothing of the recording", 0) ==
-               0;
-    })) << "the message line says: " << Listed().message << "\n" << z.out();
+        return Listed().message.rfind("AUDIO : The audio server kept nothing of the recording",
+                                      0) == 0;
+    })) << "the message line says: "
+        << Listed().message << "\n"
+        << z.out();
     EXPECT_NE(Listed().message.find(":AES_Capture:AES_Capture: no take"), std::string::npos)
         << Listed().message;
     Settle();

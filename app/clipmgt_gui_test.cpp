@@ -21,8 +21,8 @@
 #include "testsupport/soak/faults.h"
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
@@ -1062,8 +1062,8 @@ TEST_F(VideoTapeArchive, LoadFromArchivePressedWhileTheCatalogueIsReadReadsItAft
 }
 
 // The deck stops answering while a clip is loaded from the tape: the load ends in the page's
-// numbered error, its text on the message line, the log naming the deck's silence; no clip comes onto
-// the reel and no temporary clip is left; with the deck answering again the same load brings
+// numbered error, its text on the message line, the log naming the deck's silence; no clip comes
+// onto the reel and no temporary clip is left; with the deck answering again the same load brings
 // the clip back from the tape, whose archive was kept.
 TEST_F(VideoTapeArchive, ADeckThatStopsAnsweringDuringALoadIsAnErrorAndTheArchiveIsKept) {
     faulty = true;
@@ -1088,7 +1088,8 @@ TEST_F(VideoTapeArchive, ADeckThatStopsAnsweringDuringALoadIsAnErrorAndTheArchiv
             return list.message == "CLIP : ERROR LOADING VIDEO SEGMENTS.";
         },
         90))
-        << "the message line shows \"" << list.message << "\"\n" << Log();
+        << "the message line shows \"" << list.message << "\"\n"
+        << Log();
     // The log names the deck's silence.
     EXPECT_NE(Log().find("VTR : The deck does not answer"), std::string::npos) << Log();
     EXPECT_TRUE(Drawn(10, 10, 760, 44)) << "no message drawn";

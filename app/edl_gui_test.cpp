@@ -206,7 +206,8 @@ TEST_F(EdlOnScreen, AListOfTwoTapesIsCapturedAndAssembledFrameForFrame) {
     PressLogged(490, 932, "[Capture]");
     for (const char* tape : {"TAPEA", "TAPEB"}) {
         // Asked once the pieces before it are in: a tape's captures take their time.
-        const std::string asked = std::string("About to capture from VTR.  Please insert tape ") + tape;
+        const std::string asked =
+            std::string("About to capture from VTR.  Please insert tape ") + tape;
         soak::DrawnList shown;
         ASSERT_TRUE(WaitUntil(
             [&] {

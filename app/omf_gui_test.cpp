@@ -4,8 +4,8 @@
 // select on the empty reel, the file's name typed shows its first sample (golden), and Load
 // puts a new clip of its frames on the reel (golden).
 #include "app/screentest.h"
-#include "testsupport/soak/drawnlist.h"
 #include "omf/omf.h"
+#include "testsupport/soak/drawnlist.h"
 
 #include <gtest/gtest.h>
 

@@ -972,8 +972,8 @@ protected:
     void WriteToneInput(int amplitude = 8000) {
         std::vector<int16_t> input(48000 * 4 * 2);
         for (size_t i = 0; i < input.size(); ++i)
-            input[i] = int16_t(
-                std::lround(amplitude * std::sin(2 * M_PI * 440 * double(i / 2) / 48000)));
+            input[i] =
+                int16_t(std::lround(amplitude * std::sin(2 * M_PI * 440 * double(i / 2) / 48000)));
         testsupport::WriteFile(
             home / "input.raw",
             std::string(reinterpret_cast<const char*>(input.data()), input.size() * 2));

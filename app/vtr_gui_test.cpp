@@ -705,8 +705,8 @@ TEST_F(VtrOnScreen, TimecodeFieldsEchoTypingAndAPickLeavesNoPrompt) {
     PressReel(-1);
     // The prompt goes once the page has taken the deck again after the pick (which waits on the
     // deck, not the processor).
-    EXPECT_TRUE(WaitUntil(
-        [&] { return Listed().message != "REELS : Pick the destination on a reel"; }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return Listed().message != "REELS : Pick the destination on a reel"; }));
     Settle();
     PressLogged(1210, 32, "[Return]");
     Settle();
@@ -736,8 +736,8 @@ TEST_F(VtrOnScreen, APickLeavesNoBlankMessageAndKeepsTheDecksState) {
         << "the message line shows \"" << Listed().message << "\"";
     Settle();
     Shot after = Capture();
-    EXPECT_EQ(count(after, false), 0) << "a message box is drawn with " << count(after, true)
-                                      << " light pixels in it";
+    EXPECT_EQ(count(after, false), 0)
+        << "a message box is drawn with " << count(after, true) << " light pixels in it";
 
     // The deck under local control: its light lit.
     const Shot unlit = Capture();
@@ -760,8 +760,8 @@ TEST_F(VtrOnScreen, APickLeavesNoBlankMessageAndKeepsTheDecksState) {
     Settle();
     EXPECT_EQ(Listed().message, local);
     after = Capture();
-    EXPECT_FALSE(Differ(told, after, line)) << "the line no longer shows the deck's state ("
-                                            << count(after, true) << " light pixels)";
+    EXPECT_FALSE(Differ(told, after, line))
+        << "the line no longer shows the deck's state (" << count(after, true) << " light pixels)";
 }
 
 // Play result and Play front give the deck back and open the player; its Return comes back to
@@ -779,8 +779,7 @@ TEST_F(VtrOnScreen, PlayResultAndPlayFrontOpenThePlayerAndTakeTheDeckAgain) {
         SCOPED_TRACE(function);
         ASSERT_TRUE(WaitUntil([&] { return Listed().Find(function) != nullptr; }));
         PressItem(function, title);
-        EXPECT_TRUE(WaitUntil([&] { return Listed().page == "Play"; }))
-            << "on " << Listed().page;
+        EXPECT_TRUE(WaitUntil([&] { return Listed().page == "Play"; })) << "on " << Listed().page;
         ASSERT_TRUE(WaitUntil([&] { return Listed().Find("EndPlay") != nullptr; }));
         PressItem("EndPlay", "[Return]");
         EXPECT_TRUE(WaitUntil([&] { return Listed().page == "Vtr"; })) << "on " << Listed().page;
@@ -812,10 +811,10 @@ TEST_F(VtrWideOnScreen, ACaptureHoldsEachFrameOnceInOrderAndTheTitleCountsThem) 
     const soak::DrawnList list = Listed();
     const soak::DrawnItem* title = list.Find("ProgramTitle");
     ASSERT_TRUE(title);
-    const std::string area = std::to_string(title->width - 8) + "x" +
-                             std::to_string(title->height - 8) + "+" + std::to_string(title->x + 4) +
-                             "+" +
-                             std::to_string((screenHeight - 2) - (title->y + title->height - 1) + 4);
+    const std::string area =
+        std::to_string(title->width - 8) + "x" + std::to_string(title->height - 8) + "+" +
+        std::to_string(title->x + 4) + "+" +
+        std::to_string((screenHeight - 2) - (title->y + title->height - 1) + 4);
     EXPECT_TRUE(WaitUntil([&] { return Differ(beforeCapture, Capture(), area); }))
         << "the title line still shows the count before the capture";
 }

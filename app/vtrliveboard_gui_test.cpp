@@ -97,7 +97,6 @@ TEST_F(VtrLiveBoardOnScreen, BoardOneShowsTheDeckInItsVideoWindow) {
     EXPECT_TRUE(WaitUntil([&] { return ShownCode() == -1; })) << program->out();
 }
 
-
 // On a screen taller than the pages' 1024 rows the pages stand at its bottom: board 1's live
 // window with the login-service recorder's picture (cabled as scripts/run cables it) stands over
 // the video area that the VTR page and the Disk recorder page frame, not above it.
@@ -143,20 +142,21 @@ TEST_F(RecorderLiveOnScreen, TheLivePictureStandsOverTheVideoAreaOfBothPages) {
     std::filesystem::create_directories(run);
     std::filesystem::permissions(run, std::filesystem::perms::owner_all);
     simtest::DeckOptions o;
-    o.options = {"--deck-tape",  (home / "recorder.tape").string(),
-                 "--deck-start", "0",
+    o.options = {"--deck-tape",   (home / "recorder.tape").string(),
+                 "--deck-start",  "0",
                  "--deck-length", "400",
-                 "--clock",      (run / "frameclock").string(),
-                 "--video-in",   (run / "vboard.out2").string(),
-                 "--video-out",  (run / "vboard.in1").string()};
+                 "--clock",       (run / "frameclock").string(),
+                 "--video-in",    (run / "vboard.out2").string(),
+                 "--video-out",   (run / "vboard.in1").string()};
     simtest::Recorder recorder("wsd", 100, 0, {}, o);
     ASSERT_TRUE(recorder.ready());
     env.push_back("ZINTH_NET_PORTS=" + recorder.ports());
     env.push_back("ZINTH_FRAME_CLOCK=" + (run / "frameclock").string());
-    testsupport::WriteFile(home / "cfg/default.cfg",
-                           testsupport::ReadFile(home / "cfg/default.cfg") +
-                               "\nVideo GALILEO, SERIAL1\nDdr WSD, 127.0.0.1, 0, 1, 1, 100, OFF, , , "
-                               ", 0, 50, 0\nVtr WSD, \"Demo recorder\", , , , , \"127.0.0.1\"\n");
+    testsupport::WriteFile(
+        home / "cfg/default.cfg",
+        testsupport::ReadFile(home / "cfg/default.cfg") +
+            "\nVideo GALILEO, SERIAL1\nDdr WSD, 127.0.0.1, 0, 1, 1, 100, OFF, , , "
+            ", 0, 50, 0\nVtr WSD, \"Demo recorder\", , , , , \"127.0.0.1\"\n");
     env.push_back(DrawnItemsEnv());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
@@ -173,9 +173,9 @@ TEST_F(RecorderLiveOnScreen, TheLivePictureStandsOverTheVideoAreaOfBothPages) {
         EXPECT_TRUE(WaitUntil([&] {
             e = PictureExtent();
             return e.bottom == kBottom && e.top == kTop && e.left == kLeft && e.right == kRight;
-        })) << "the live picture covers rows " << e.bottom << " to " << e.top << ", columns "
-            << e.left << " to " << e.right << " of the area's " << kBottom << " to " << kTop
-            << ", " << kLeft << " to " << kRight;
+        })) << "the live picture covers rows "
+            << e.bottom << " to " << e.top << ", columns " << e.left << " to " << e.right
+            << " of the area's " << kBottom << " to " << kTop << ", " << kLeft << " to " << kRight;
         PressLogged(1210, 32, "[Return]");
     }
     ExitFromMain(z);

@@ -15,7 +15,7 @@
 namespace platform {
 class TapeDevice;
 enum class ScsiWait : uint8_t;
-}
+} // namespace platform
 
 class UnixTapeDevice : public ArchivingDevice {
 public:

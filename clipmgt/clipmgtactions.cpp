@@ -563,11 +563,10 @@ const char* FormattedDevice() {
     // repository's.
     const char* vtr =
         ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_VTR ? VtrGetName() : nullptr;
-    return tape  ? ClipMgtTapeDeviceName
-           : vtr ? vtr
-           : ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_REPOSITORY
-               ? ClipMgtRepositoryName
-               : ClipMgtFileDeviceName;
+    return tape                                                            ? ClipMgtTapeDeviceName
+           : vtr                                                           ? vtr
+           : ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_REPOSITORY ? ClipMgtRepositoryName
+                                                                           : ClipMgtFileDeviceName;
 }
 
 void FormatArchive() {

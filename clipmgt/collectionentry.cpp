@@ -331,8 +331,7 @@ DesktopEntry::DesktopEntry(const char* comment) : CollectionEntry("Desktop", nul
 
 void DesktopEntry::describe() {
     char text[64];
-    std::snprintf(text, sizeof text, "Desktop - %d Reel%s", nbEntries_,
-                  nbEntries_ >= 2 ? "s" : "");
+    std::snprintf(text, sizeof text, "Desktop - %d Reel%s", nbEntries_, nbEntries_ >= 2 ? "s" : "");
     setDescription(text);
 }
 

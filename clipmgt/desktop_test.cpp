@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,8 +38,8 @@
 #include "clipmgt/clipmgtvolume.h"
 #include "clipmgt/collectionentry.h"
 #include "clipmgt/desktop.h"
-#include "framestore/framerefs.h"
 #include "frames/framesinit.h"
+#include "framestore/framerefs.h"
 #include "reels/clipnames.h"
 #include "reels/reels.h"
 #include "reels/softedit.h"
@@ -761,13 +761,13 @@ TEST_F(DesktopOnVolume, KeepingTheReelsForAnAnnouncedClipTakesLittle) {
                     {frames_[size_t(i) % frames_.size()]}, 7000 + i);
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(clipMgtKeepDesktop(), 0);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                               start)
-                         .count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("keeping the reels of 40 to 60 clips: least %.2f ms, median %.2f ms\n",
-                ms.front(), ms[ms.size() / 2]);
+    std::printf("keeping the reels of 40 to 60 clips: least %.2f ms, median %.2f ms\n", ms.front(),
+                ms[ms.size() / 2]);
     RecordProperty("keep_ms", std::to_string(ms[ms.size() / 2]));
     // About 10 ms on a quiet disk; its syncs (some 7 a keep) take what the machine's load
     // leaves them, so the bound here only catches a keep that does far more than it should.

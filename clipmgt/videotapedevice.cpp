@@ -258,8 +258,8 @@ VideoTapeDevice* VideoTapeDevice::open() {
         initialTimecodeH = h;
         initialTimecodeM = m;
         initialTimecodeS = initialTimecodeF = 0;
-        Log("ClipMgt : %s read at %02d:%02d:%02d:%02d, archive from %02d:%02d:00:00\n", name, VtrHours,
-            VtrMinutes, VtrSeconds, VtrFrames, h, m);
+        Log("ClipMgt : %s read at %02d:%02d:%02d:%02d, archive from %02d:%02d:00:00\n", name,
+            VtrHours, VtrMinutes, VtrSeconds, VtrFrames, h, m);
         archiveAuxMessage("%s", "");
         return 0;
     });
@@ -406,7 +406,8 @@ long VideoTapeDevice::writeSlateSeg(Slate** slates, long n) {
 long VideoTapeDevice::readSlateSeg(Slate** slates, long n, DeviceData* data) {
     return Transfer<long>([&]() -> long {
         if (n == 0) return 0;
-        if (!archiveSlatesOfDevData(slates, n, data)) return Fail(ERROR_READ, "SLATE TABLE DAMAGED.");
+        if (!archiveSlatesOfDevData(slates, n, data))
+            return Fail(ERROR_READ, "SLATE TABLE DAMAGED.");
         long k = 0;
         for (long i = 0; i < n; ++i)
             k += slates[i]->getType() == Slate::TYPE_FRAMES;

@@ -997,10 +997,9 @@ TEST_F(TapePageDeep, ACompatibleSaveOfTwelveBitFramesLoadsBackAsTheirEightBitRed
             const std::string n = std::to_string(code) + "_" + std::to_string(i);
             testsupport::WriteFile(dir / ("original" + n), Frame(clip, i));
             testsupport::WriteFile(dir / ("loaded" + n), Frame(Clip[2][0], i));
-            testsupport::WriteFile(
-                dir / ("record" + n),
-                bytes.substr(TAPE_HEADER_SIZE + size_t(h.recordSize) * size_t(i),
-                             size_t(h.recordSize)));
+            testsupport::WriteFile(dir / ("record" + n),
+                                   bytes.substr(TAPE_HEADER_SIZE + size_t(h.recordSize) * size_t(i),
+                                                size_t(h.recordSize)));
         }
         const std::string script = dir / "reduce.py";
         testsupport::WriteFile(script, R"(import sys, numpy as np
@@ -1023,9 +1022,8 @@ for i in (0, 1):
 print(', '.join(bad) or 'within a level')
 sys.exit(1 if bad else 0)
 )");
-        const std::string command = "/usr/bin/python3 " + script + " " + dir.path().string() +
-                                    " " + std::to_string(code) + " " +
-                                    std::to_string(FrameWidth) + " " +
+        const std::string command = "/usr/bin/python3 " + script + " " + dir.path().string() + " " +
+                                    std::to_string(code) + " " + std::to_string(FrameWidth) + " " +
                                     std::to_string(FrameHeight) + " 2>&1";
         FILE* p = popen(command.c_str(), "r");
         char out[400] = "";
@@ -1044,16 +1042,17 @@ sys.exit(1 if bad else 0)
         std::vector<uint16_t> words(record / 2);
         for (uint16_t& v : words)
             v = uint16_t((random() & 0xFFF) << 4);
-        testsupport::WriteFile(file, std::string(reinterpret_cast<char*>(b), sizeof b) +
-                                         std::string(reinterpret_cast<char*>(words.data()),
-                                                     words.size() * 2));
+        testsupport::WriteFile(
+            file, std::string(reinterpret_cast<char*>(b), sizeof b) +
+                      std::string(reinterpret_cast<char*>(words.data()), words.size() * 2));
         ReelsClear();
         TapeLoadAt(2, -1);
         Finish();
         ASSERT_EQ(Clip[2].size(), 1u);
         const std::string f = Frame(Clip[2][0], 0);
         const size_t from = other == 132 ? 4 : 3, to = code == 132 ? 4 : 3;
-        const size_t fromRow = other == 132 ? size_t(FrameWidth) * 4 : (size_t(FrameWidth) * 3 + 1) & ~size_t(1);
+        const size_t fromRow =
+            other == 132 ? size_t(FrameWidth) * 4 : (size_t(FrameWidth) * 3 + 1) & ~size_t(1);
         int differ = 0;
         for (int y = 0; y < FrameHeight; ++y)
             for (int x = 0; x < FrameWidth; ++x)

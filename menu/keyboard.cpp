@@ -31,7 +31,7 @@ KeyboardHookTable KeyboardHooks = {};
 
 namespace {
 
-bool KeyboardProposed = false;               // the text is a proposal that what is typed replaces
+bool KeyboardProposed = false;                // the text is a proposal that what is typed replaces
 const char* KeyboardProposedBuffer = nullptr; // the next entry on this buffer starts so
 
 constexpr int KEY_CTRL_A = 1, KEY_CTRL_E = 5; // the characters Control with A and with E type
@@ -215,8 +215,8 @@ int KeyboardStandardInput(int c, int, int, int) {
     // A proposal goes whole before the first character or Backspace; a move keeps it.
     const bool proposed = KeyboardProposed;
     KeyboardProposed = false;
-    if (proposed && (c == 8 || (c != 13 && c != 27 && c != KEY_CTRL_A && c != KEY_CTRL_E &&
-                                Allowed(c)))) {
+    if (proposed &&
+        (c == 8 || (c != 13 && c != 27 && c != KEY_CTRL_A && c != KEY_CTRL_E && Allowed(c)))) {
         KeyboardString[0] = '\0';
         KeyboardPointer = 0;
         if (c == 8) {

@@ -43,7 +43,8 @@ protected:
 // the sources where they were and the montage on its reel, nothing off the desktop. The black,
 // the freeze and the missing piece are each one frame repeated; the montage shows them, and the
 // dissolve its own frames, from its record alone.
-TEST_F(EdlAssemblyOnTheDesktop, NothingButTheMontageAndItsSourcesIsLeftOnTheReelsOrInTheSavedDesktop) {
+TEST_F(EdlAssemblyOnTheDesktop,
+       NothingButTheMontageAndItsSourcesIsLeftOnTheReelsOrInTheSavedDesktop) {
     MoClipServer server;
     MoClip::setServer(&server);
     MoClipPointer::setServer(&server);
@@ -82,8 +83,8 @@ TEST_F(EdlAssemblyOnTheDesktop, NothingButTheMontageAndItsSourcesIsLeftOnTheReel
         Reels names(REEL_MAX);
         for (int r = 0; r < REEL_MAX; ++r)
             for (const ClipRecord* c : Clip[r])
-                names[size_t(r)].push_back(std::string(c->name) + " (" +
-                                           std::to_string(c->Frames) + ")");
+                names[size_t(r)].push_back(std::string(c->name) + " (" + std::to_string(c->Frames) +
+                                           ")");
         return names;
     };
     Reels wanted(REEL_MAX);

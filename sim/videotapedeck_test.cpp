@@ -412,8 +412,7 @@ TEST_F(VideoTapeOnDeck, ACopyWithoutItsMarkIsCapturedOnceAndADamagedOneIsTriedAg
         EXPECT_EQ(ArchivingDevice::error, int(ERROR_READ));
         EXPECT_STREQ(ArchivingDevice::errorStr, "CANNOT DECODE DATA SEGMENT.");
         EXPECT_EQ(Commands(*deck, "20 30 50") - prerolls, c.captures);
-        EXPECT_EQ(LastAuxMessage == "The tape is blank.", c.saysBlank)
-            << LastAuxMessage;
+        EXPECT_EQ(LastAuxMessage == "The tape is blank.", c.saysBlank) << LastAuxMessage;
         EXPECT_EQ(getNbFreeFrames(), freeFrames);
         EXPECT_EQ(Clip[17].size(), 0u);
     }
@@ -682,8 +681,9 @@ TEST_F(VideoTapeOnDeck, AClipWithSoundGoesThroughTheArchiveManagerAndComesBackWi
 }
 
 // The page drawn again as the VTR page is left after a dump sees the tape still moving (so it
-// reads no archive inside the transfer) and no temporary clip of it; an error raised by that drawing leaves neither the
-// data segment's temporary clip nor its frames behind, and the transfer counts as ended.
+// reads no archive inside the transfer) and no temporary clip of it; an error raised by that
+// drawing leaves neither the data segment's temporary clip nor its frames behind, and the transfer
+// counts as ended.
 int Redraws = 0, RedrawsMoving = 0, RaiseAtRedraw = -1;
 size_t TempClipsAtLeave = 0;
 void CountRedraw() {
@@ -1186,12 +1186,13 @@ TEST_P(VideoTapeDeckFault, EndsInAnErrorKeepingTheArchiveAndTheClips) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, VideoTapeDeckFault,
-    ::testing::Values(DeckFault{"silent_save", sim::LineInjector::DROP, false},
-                      DeckFault{"cut_save", sim::LineInjector::CUT, false},
-                      DeckFault{"silent_load", sim::LineInjector::DROP, true},
-                      DeckFault{"cut_load", sim::LineInjector::CUT, true}),
-    [](const ::testing::TestParamInfo<DeckFault>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, VideoTapeDeckFault,
+                         ::testing::Values(DeckFault{"silent_save", sim::LineInjector::DROP, false},
+                                           DeckFault{"cut_save", sim::LineInjector::CUT, false},
+                                           DeckFault{"silent_load", sim::LineInjector::DROP, true},
+                                           DeckFault{"cut_load", sim::LineInjector::CUT, true}),
+                         [](const ::testing::TestParamInfo<DeckFault>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace

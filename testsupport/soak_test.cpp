@@ -460,9 +460,10 @@ TEST(SoakWalk, TheWayToThePagesOfMainAndEffectsLeadsToShippedPagesFromMain) {
         }
     }
     for (const char* page :
-         {"Paint", "Colour", "TextClips", "Text", "Mix", "DissolveClips", "Glow", "KeyEdit",
-          "Processing", "Format", "Composite", "DeGrain", "Batch", "Plugins", "SprelFiles",
-          "SprelModule", "LutEditor", "OMF", "EDL", "DiskRecorder"})
+         {"Paint",         "Colour",    "TextClips", "Text",       "Mix",
+          "DissolveClips", "Glow",      "KeyEdit",   "Processing", "Format",
+          "Composite",     "DeGrain",   "Batch",     "Plugins",    "SprelFiles",
+          "SprelModule",   "LutEditor", "OMF",       "EDL",        "DiskRecorder"})
         EXPECT_TRUE(reached.count(page)) << page;
 }
 
