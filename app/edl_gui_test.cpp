@@ -43,6 +43,23 @@ protected:
         ASSERT_TRUE(Drawn(610, 650, 140, 44)) << "EDL";
         PressLogged(680, 672, "[EDL]");
     }
+    // From Main: the EDL page, the list of the name given loaded from the file list, Capture's
+    // page, its destination picked on the first reel, and Capture pressed.
+    void LoadTheListAndCapture(const std::string& name) {
+        OpenEdlPage();
+        PressLogged(80, 932, "[Load]");
+        ASSERT_TRUE(Drawn(10, 860, 400, 36)) << "the list's name";
+        PressLogged(210, 878, "[" + name + "]");
+        Settle();
+        ASSERT_TRUE(Drawn(1025, 860, 130, 44)) << "Capture";
+        PressLogged(1090, 882, "[Capture]");
+        ASSERT_TRUE(Drawn(10, 910, 400, 44)) << "Start";
+        PressLogged(210, 932, "[Start: pick the destination]");
+        ASSERT_TRUE(MessageShown("REELS : Pick the destination on a reel"));
+        Press(640, 205);
+        ASSERT_TRUE(Drawn(420, 910, 140, 44)) << "the capture button";
+        PressLogged(490, 932, "[Capture]");
+    }
 };
 
 TEST_F(EdlOnScreen, AListIsLoadedPagedSortedAndAssembled) {
@@ -117,19 +134,7 @@ TEST_F(EdlOnScreen, CaptureAsksForTheTapeAndDrivesTheDeck) {
     env.push_back(DrawnItemsEnv());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    OpenEdlPage();
-    PressLogged(80, 932, "[Load]");
-    ASSERT_TRUE(Drawn(10, 860, 400, 36)) << "the list's name";
-    PressLogged(210, 878, "[onepiece]");
-    Settle();
-    ASSERT_TRUE(Drawn(1025, 860, 130, 44)) << "Capture";
-    PressLogged(1090, 882, "[Capture]");
-    ASSERT_TRUE(Drawn(10, 910, 400, 44)) << "Start";
-    PressLogged(210, 932, "[Start: pick the destination]");
-    ASSERT_TRUE(MessageShown("REELS : Pick the destination on a reel"));
-    Press(640, 205);
-    ASSERT_TRUE(Drawn(420, 910, 140, 44)) << "the capture button";
-    PressLogged(490, 932, "[Capture]");
+    ASSERT_NO_FATAL_FAILURE(LoadTheListAndCapture("onepiece"));
     ASSERT_TRUE(MessageShown("About to capture from VTR.  Please insert tape TAPE"));
     ASSERT_EQ(deck.Control("eject"), "ok");
     ASSERT_EQ(deck.Control("load"), "ok");
@@ -191,19 +196,7 @@ TEST_F(EdlOnScreen, AListOfTwoTapesIsCapturedAndAssembledFrameForFrame) {
     env.push_back(DrawnItemsEnv());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    OpenEdlPage();
-    PressLogged(80, 932, "[Load]");
-    ASSERT_TRUE(Drawn(10, 860, 400, 36)) << "the list's name";
-    PressLogged(210, 878, "[walk]");
-    Settle();
-    ASSERT_TRUE(Drawn(1025, 860, 130, 44)) << "Capture";
-    PressLogged(1090, 882, "[Capture]");
-    ASSERT_TRUE(Drawn(10, 910, 400, 44)) << "Start";
-    PressLogged(210, 932, "[Start: pick the destination]");
-    ASSERT_TRUE(MessageShown("REELS : Pick the destination on a reel"));
-    Press(640, 205);
-    ASSERT_TRUE(Drawn(420, 910, 140, 44)) << "the capture button";
-    PressLogged(490, 932, "[Capture]");
+    ASSERT_NO_FATAL_FAILURE(LoadTheListAndCapture("walk"));
     for (const char* tape : {"TAPEA", "TAPEB"}) {
         // Asked once the pieces before it are in: a tape's captures take their time.
         const std::string asked =
